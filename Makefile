@@ -1,0 +1,40 @@
+# glintorb: `make run` builds and runs the viewer on a bundled model; `make test` builds and
+# runs every test. Both install the Debian packages they need when they are missing.
+
+BUILD ?= build
+JOBS ?= $(shell nproc)
+MODEL ?= cube
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
+            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool
+
+.PHONY: all setup build run demo test bench fuzz clean
+
+all: build
+
+# Installs the packages that are missing (apt-get update first, as a fresh machine needs).
+setup:
+	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
+	fi
+
+build: setup
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The viewer on a bundled model, in data/ where env.map is written.
+run: build
+	@scripts/run.sh $(BUILD) $(MODEL)
+
+# The scripted headless demo alone.
+demo: build
+	@scripts/demo.sh $(BUILD) $(MODEL)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD)

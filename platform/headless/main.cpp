@@ -1,0 +1,249 @@
+// glintorb-headless: the program on the emulated PC with no window. Keys come from a
+// script, ticks from the real clock or a virtual one, and screenshots are written on request.
+//
+//   glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/driver.h"
+#include "platform/keyboard.h"
+#include "platform/keyscript.h"
+#include "platform/machine.h"
+#include "platform/png_image.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr char HEADLESS_USAGE[] =
+    "usage: glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]\n"
+    "Runs glintorb on the emulated PC without a window. Console input is standard input.\n"
+    "Machine options:\n"
+    "  --shot K:FILE          write the screen as a PNG right after the K-th presentation\n"
+    "  --keys SCRIPT          key events WHEN:ACTION,... (WHEN: K or K+Nms; ACTION: +NAME\n"
+    "                         or -NAME, NAME one of esc w v space up down left right 0xHH)\n"
+    "  --ticks-per-frame N    the tick counter advances by exactly N per presentation\n"
+    "  --start-tick N         the tick counter's value when the program starts\n"
+    "  --no-vbe               the adapter has no VBE support\n"
+    "  --vbe-modes LIST       hex VBE modes the adapter lists (default 100,101,103,105; none)\n"
+    "  --granularity KB       the adapter's window granularity (default 64)\n"
+    "  --wrapper-error CODE   allocating the interrupt-return wrapper fails with CODE\n"
+    "  --help                 show this text\n";
+
+[[noreturn]] void usage_error(const std::string& why) {
+    std::fprintf(stderr, "glintorb-headless: %s\n%s", why.c_str(), HEADLESS_USAGE);
+    std::exit(2);
+}
+
+bool parse_unsigned(const char* text, unsigned long limit, int base, unsigned long& value) {
+    if (*text == '\0' || *text == '-' || *text == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoul(text, &end, base);
+    return errno == 0 && *end == '\0' && value <= limit;
+}
+
+// Delivers key events N milliseconds after a presentation, on a thread of its own: the way a
+// release reaches a loop that is busy waiting on a flag.
+class TimedKeys {
+public:
+    void schedule(std::chrono::steady_clock::time_point when, uint8_t scan) {
+        std::lock_guard<std::mutex> guard(lock_);
+        queue_.emplace(when, scan);
+        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
+        wake_.notify_all();
+    }
+
+    void stop() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            stopping_ = true;
+            wake_.notify_all();
+        }
+        if (worker_.joinable()) worker_.join();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> guard(lock_);
+        while (!stopping_) {
+            if (queue_.empty()) {
+                wake_.wait(guard);
+                continue;
+            }
+            auto next = queue_.begin();
+            if (wake_.wait_until(guard, next->first) == std::cv_status::no_timeout) continue;
+            if (stopping_ || queue_.empty() || queue_.begin()->first > std::chrono::steady_clock::now()) continue;
+            uint8_t scan = queue_.begin()->second;
+            queue_.erase(queue_.begin());
+            guard.unlock();
+            kbc_send_scan(scan);
+            guard.lock();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::multimap<std::chrono::steady_clock::time_point, uint8_t> queue_;
+    std::thread worker_;
+    bool stopping_ = false;
+};
+
+class Headless : public Surroundings {
+public:
+    std::vector<KeyEvent> keys;
+    std::multimap<uint32_t, std::string> shots;
+    bool failed = false;
+
+    void retrace() override {
+        ++frame_;
+        deliver(frame_);
+        auto range = shots.equal_range(frame_);
+        for (auto it = range.first; it != range.second; ++it) write_shot(it->second);
+    }
+
+    void interrupt_vector_set(int vector) override {
+        if (vector == 9 && !keyboard_started_) {
+            keyboard_started_ = true;
+            deliver(0);
+        }
+    }
+
+    void program_ending(int) override { timed_.stop(); }
+
+private:
+    // Events of one WHEN go out in the order they were written.
+    void deliver(uint32_t frame) {
+        auto now = std::chrono::steady_clock::now();
+        for (const KeyEvent& event : keys) {
+            if (event.frame != frame) continue;
+            if (event.timed) {
+                timed_.schedule(now + std::chrono::milliseconds(event.delay_ms), event.scan);
+            } else {
+                kbc_send_scan(event.scan);
+            }
+        }
+    }
+
+    void write_shot(const std::string& path) {
+        VisibleScreen picture;
+        std::string error;
+        if (!video_visible_screen(picture)) {
+            std::fprintf(stderr, "glintorb-headless: no screenshot %s: the screen is in text mode\n",
+                         path.c_str());
+            return;
+        }
+        if (!png_write_screen(path, picture.width, picture.height, picture.pixels.data(),
+                              picture.dac, &error)) {
+            std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
+        }
+    }
+
+    uint32_t frame_ = 0;
+    bool keyboard_started_ = false;
+    TimedKeys timed_;
+};
+
+Headless headless;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    VideoConfig video;
+    bool virtual_ticks = false;
+    unsigned long ticks_per_frame = 0, start_tick = 0;
+    bool start_tick_given = false;
+    int first_program_argument = argc;
+    for (int i = 1; i < argc; i++) {
+        std::string option = argv[i];
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) usage_error(option + " needs a value");
+            return argv[++i];
+        };
+        unsigned long n = 0;
+        if (option == "--") {
+            first_program_argument = i + 1;
+            break;
+        } else if (option == "--help") {
+            std::fputs(HEADLESS_USAGE, stdout);
+            return 0;
+        } else if (option == "--shot") {
+            std::string spec = value();
+            size_t colon = spec.find(':');
+            if (colon == std::string::npos || colon + 1 == spec.size() ||
+                !parse_unsigned(spec.substr(0, colon).c_str(), 0xFFFFFFFFul, 10, n) || n == 0) {
+                usage_error("--shot takes K:FILE with K from 1");
+            }
+            headless.shots.emplace(uint32_t(n), spec.substr(colon + 1));
+        } else if (option == "--keys") {
+            std::string error;
+            if (!keyscript_parse(value(), headless.keys, &error)) usage_error(error);
+        } else if (option == "--ticks-per-frame") {
+            if (!parse_unsigned(value(), TIMER_TICKS_PER_DAY, 10, n)) {
+                usage_error("--ticks-per-frame takes a whole number of ticks");
+            }
+            virtual_ticks = true;
+            ticks_per_frame = n;
+        } else if (option == "--start-tick") {
+            if (!parse_unsigned(value(), TIMER_TICKS_PER_DAY - 1, 10, n)) {
+                usage_error("--start-tick takes a tick count below 1573040");
+            }
+            start_tick_given = true;
+            start_tick = n;
+        } else if (option == "--no-vbe") {
+            video.vbe_present = false;
+        } else if (option == "--vbe-modes") {
+            std::string list = value();
+            video.vbe_modes.clear();
+            if (list != "none") {
+                size_t start = 0;
+                for (;;) {
+                    size_t comma = list.find(',', start);
+                    std::string item = list.substr(start, comma - start);
+                    if (!parse_unsigned(item.c_str(), 0xFFFE, 16, n)) {
+                        usage_error("--vbe-modes takes hex mode numbers separated by commas, or none");
+                    }
+                    video.vbe_modes.push_back(uint16_t(n));
+                    if (comma == std::string::npos) break;
+                    start = comma + 1;
+                }
+            }
+        } else if (option == "--granularity") {
+            if (!parse_unsigned(value(), 0xFFFF, 10, n)) usage_error("--granularity takes KB from 0 to 65535");
+            video.granularity_kb = uint16_t(n);
+        } else if (option == "--wrapper-error") {
+            if (!parse_unsigned(value(), 0xFFFF, 0, n) || n == 0) {
+                usage_error("--wrapper-error takes a non-zero error code");
+            }
+            kbc_set_wrapper_error(int(n));
+        } else if (option.size() > 1 && option[0] == '-' && option.compare(0, 2, "--") == 0) {
+            usage_error("unknown option " + option);
+        } else {
+            first_program_argument = i;
+            break;
+        }
+    }
+
+    video_configure(video);
+    if (virtual_ticks) {
+        timer_use_virtual(uint32_t(start_tick), uint32_t(ticks_per_frame));
+    } else if (start_tick_given) {
+        timer_use_real_clock_from(uint32_t(start_tick));
+    }
+
+    // The program sees its own name and then exactly the program arguments.
+    std::vector<char*> program_argv;
+    program_argv.push_back(const_cast<char*>("glintorb"));
+    for (int i = first_program_argument; i < argc; i++) program_argv.push_back(argv[i]);
+    program_argv.push_back(nullptr);
+    machine_attach(&headless);
+    return machine_run(glintorb_main, int(program_argv.size()) - 1, program_argv.data());
+}

@@ -1,0 +1,48 @@
+// The machine as a whole: the front end's hook, power-on reset and the ways out.
+#include "platform/machine.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/conio.h"
+#include "platform/keyboard.h"
+#include "platform/memory.h"
+#include "platform/timer.h"
+#include "platform/video.h"
+
+namespace {
+Surroundings* machine_front_end = nullptr;
+
+// Runs on every way out of the program: return from main and exit() alike.
+void machine_on_exit(int status, void*) {
+    console_restore();
+    if (machine_front_end) machine_front_end->program_ending(status);
+}
+
+// Termination signals: put the terminal back, then end as the signal would have.
+void machine_on_signal(int signal_number) {
+    console_restore();
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+}  // namespace
+
+void machine_attach(Surroundings* surroundings) { machine_front_end = surroundings; }
+
+Surroundings* machine_surroundings() { return machine_front_end; }
+
+void machine_reset() {
+    memory_reset();
+    video_reset();
+    keyboard_reset();
+    timer_reset();
+}
+
+int machine_run(int (*program_main)(int, char**), int argc, char** argv) {
+    on_exit(machine_on_exit, nullptr);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        std::signal(signal_number, machine_on_signal);
+    }
+    return program_main(argc, argv);
+}

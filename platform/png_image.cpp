@@ -1,0 +1,108 @@
+// Indexed PNG writing and reading with libpng.
+#include "platform/png_image.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+}  // namespace
+
+bool png_write_indexed(const std::string& path, int width, int height, const uint8_t* pixels,
+                       const uint8_t* rgb, std::string* error) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) {
+        if (error) *error = "cannot create " + path;
+        return false;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        if (error) *error = "out of memory writing " + path;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color colours[256];
+    for (int i = 0; i < 256; i++) {
+        colours[i].red = rgb[3 * i];
+        colours[i].green = rgb[3 * i + 1];
+        colours[i].blue = rgb[3 * i + 2];
+    }
+    png_set_PLTE(png, info, colours, 256);
+    png_write_info(png, info);
+    for (int row = 0; row < height; row++) {
+        png_write_row(png, const_cast<png_bytep>(pixels + size_t(row) * size_t(width)));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.get()) != 0) {
+        if (error) *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+bool png_write_screen(const std::string& path, int width, int height, const uint8_t* pixels,
+                      const uint8_t* dac, std::string* error) {
+    uint8_t rgb[768];
+    for (int i = 0; i < 768; i++) rgb[i] = dac_to_8bit(dac[i]);
+    return png_write_indexed(path, width, height, pixels, rgb, error);
+}
+
+bool png_read_indexed(const std::string& path, IndexedImage& image, std::string* error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        if (error) *error = "cannot open " + path;
+        return false;
+    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        if (error) *error = "out of memory reading " + path;
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (error) *error = "cannot read " + path;
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE ||
+        png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (error) *error = path + " is not an 8-bit indexed PNG";
+        return false;
+    }
+    image.width = int(png_get_image_width(png, info));
+    image.height = int(png_get_image_height(png, info));
+    png_colorp colours = nullptr;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    image.rgb.assign(768, 0);
+    for (int i = 0; i < count && i < 256; i++) {
+        image.rgb[3 * i] = colours[i].red;
+        image.rgb[3 * i + 1] = colours[i].green;
+        image.rgb[3 * i + 2] = colours[i].blue;
+    }
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    for (int row = 0; row < image.height; row++) {
+        png_read_row(png, image.pixels.data() + size_t(row) * size_t(image.width), nullptr);
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}

@@ -1,0 +1,31 @@
+// Indexed PNG files of the screen: one byte per pixel through a 256-entry palette.
+// Used by the headless runner's screenshots, the window's F12 and the map maker.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The 8-bit value a 6-bit DAC intensity shows as: (v << 2) | (v >> 4).
+inline uint8_t dac_to_8bit(uint8_t v) {
+    v &= 0x3F;
+    return uint8_t((v << 2) | (v >> 4));
+}
+
+// Writes width x height palette indices with `rgb` (768 bytes of 8-bit red, green, blue) as
+// an 8-bit indexed PNG. On failure returns false and says why in *error.
+bool png_write_indexed(const std::string& path, int width, int height, const uint8_t* pixels,
+                       const uint8_t* rgb, std::string* error);
+
+// Writes the visible screen: pixels through the DAC's 6-bit palette.
+bool png_write_screen(const std::string& path, int width, int height, const uint8_t* pixels,
+                      const uint8_t* dac, std::string* error);
+
+// Reads an 8-bit indexed PNG back: its indices and its palette (768 bytes, 8-bit values).
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<uint8_t> rgb;
+};
+bool png_read_indexed(const std::string& path, IndexedImage& image, std::string* error);

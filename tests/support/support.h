@@ -1,0 +1,42 @@
+// Shared test support: running glintorb-headless as a user would, scratch folders.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    int status = -1;        // exit status, or 128 + signal number
+    std::string out;        // standard output
+    std::string err;        // standard error
+};
+
+// Runs `program` with `args` in folder `dir`, feeding `input` on standard input.
+// Gives up (and kills it) after `timeout_s` seconds, reporting status -1.
+RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& input, const std::string& dir, int timeout_s = 60);
+
+// Runs glintorb-headless.
+RunResult run_headless(const std::vector<std::string>& args, const std::string& input,
+                       const std::string& dir, int timeout_s = 60);
+
+// A fresh empty folder under the build tree, removed when the object goes.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name);
+    ~ScratchDir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file into the folder and returns its path.
+    std::string write(const std::string& name, const std::string& contents) const;
+    // Copies the default env.map of the build into the folder.
+    void add_default_envmap() const;
+
+private:
+    std::string path_;
+};
+
+std::string read_file(const std::string& path);
+
+// The bundled data folder and the build's default env.map.
+std::string data_path(const std::string& name);
+std::string default_envmap_path();

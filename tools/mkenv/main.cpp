@@ -1,0 +1,3 @@
+// glintorb-mkenv (placeholder).
+#include <cstdio>
+int main() { return 0; }
