@@ -29,6 +29,13 @@ void setup_view();
 // Turns every vertex normal into a map column and row (kkauetox, kkauetoy).
 void rotate_katheta();
 
+// ---- Shared by both views (project.cpp) ------------------------------------------------------
+// Projects every vertex into trans and visible; with_depth also fills Zdepth (solid view).
+void project_vertices(bool with_depth);
+// The culling rule of both views: all three corners in front of the eye, and the triangle
+// facing the eye (or let through by the `always` override).
+bool triangle_drawn(uint32_t k);
+
 // ---- Solid view (solid.cpp) -----------------------------------------------------------------
 void drawpolys();
 int sort_function(const void* p, const void* q);

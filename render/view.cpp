@@ -6,8 +6,3 @@ int32_t eye_x, eye_y, eye_z;
 void buildmysins() {}
 void setup_view() {}
 void rotate_katheta() {}
-void drawpolys() {}
-int sort_function(const void*, const void*) { return 0; }
-void drawwirepolys() {}
-void mvgaline(long, long, long, long, char) {}
-void code(long, long, char*) {}

@@ -1,0 +1,5 @@
+// Wireframe view (placeholder).
+#include "render/render.h"
+void drawwirepolys() {}
+void mvgaline(long, long, long, long, char) {}
+void code(long, long, char*) {}
