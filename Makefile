@@ -7,7 +7,7 @@ MODEL ?= cube
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
-            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool
+            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool clang libclang-rt-dev
 
 .PHONY: all setup build run demo test bench fuzz clean
 
@@ -35,6 +35,15 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# Micro-benchmarks and whole-program throughput; writes bench/RESULTS.md.
+bench: build
+	@scripts/bench.sh $(BUILD)
+
+# Each fuzz target for FUZZ_SECONDS seconds (default 60), built with clang in build-fuzz.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@scripts/fuzz.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD)
