@@ -1,46 +1,99 @@
-// The renderer: trigonometric tables and the camera (view.cpp), the solid pipeline
-// (solid.cpp), the wireframe view with its line clipper (wire.cpp); the triangle filler is
-// envmap.h.
+// The renderer: trigonometric tables and the camera (view.cpp), the projection and culling
+// both views share (project.cpp), the solid pipeline (solid.cpp), the wireframe view with its
+// line clipper (wire.cpp); the triangle filler is envmap.h.
 //
 // Reads the scene store (scene/scene.h), MAXX, MAXY, screen and w_screen (driver/driver.h);
-// writes the per-frame arrays of the store and the dirty band.
+// writes the per-frame arrays of the store (trans, visible, Zdepth, kkauetox, kkauetoy,
+// poly_Zdepth) and the dirty band (topy, bottomy, oldtopy, oldbottomy).
+//
+// Arithmetic range: the loader keeps every coordinate within PLG_COORD_LIMIT (L = 4096) and
+// the loop keeps |mi| within PLG_EYE_LIMIT (E = 8192); inside those bounds every per-frame
+// quantity here equals the program's 32-bit formula bit for bit. The projection and the
+// back-face test are formed in 64 bits so that nothing wraps or is undefined beyond them.
 #pragma once
 
 #include <cstdint>
 
+#include "scene/scene.h"
+
 // ---- Tables and camera (view.cpp) -----------------------------------------------------------
 extern int32_t* msin;   // 1440 entries: trunc(256 sin(i deg)); angle a at index a + 720
 extern int32_t* mcos;   // 1440 entries: trunc(256 cos(i deg))
-extern int32_t th;      // azimuth, degrees
-extern int32_t phi;     // polar angle from +z, degrees
-extern int32_t mi;      // eye distance, model units
-// View matrix scaled by 512: first digit the input (x, y, z, 1), second the output
-// (right, down, depth).
+extern int32_t th;      // azimuth, degrees; written by start-up and the loop
+extern int32_t phi;     // polar angle from +z, degrees; written by start-up and the loop
+extern int32_t mi;      // eye distance, model units; written by start-up and the loop
+// View matrix scaled by 512, written by setup_view: first digit the input (x, y, z, 1),
+// second the output (right, down, depth). Every entry but matrix32 lies within -512..512.
 extern int32_t matrix00, matrix01, matrix02;
 extern int32_t matrix10, matrix11, matrix12;
 extern int32_t matrix20, matrix21, matrix22;
 extern int32_t matrix32;
-extern int32_t eye_x, eye_y, eye_z;   // eye position, model units
+extern int32_t eye_x, eye_y, eye_z;   // eye position, model units; written by setup_view
 
-// Allocates and fills msin and mcos; on failure prints its message and ends the program.
+// Allocates and fills msin and mcos (start-up, once); on an allocation failure prints
+// "Fatal error: Allocation of sin,cos tables." and ends the program with status 1.
 void buildmysins();
-// Builds the matrix and the eye from th, phi and mi (the loop's step 10).
+// Builds the matrix and the eye from th, phi and mi (the loop, once per frame).
 void setup_view();
-// Turns every vertex normal into a map column and row (kkauetox, kkauetoy).
+// Turns every vertex normal into a map column and row (kkauetox, kkauetoy); the loop calls it
+// before drawpolys in solid frames.
 void rotate_katheta();
 
 // ---- Shared by both views (project.cpp) ------------------------------------------------------
 // Projects every vertex into trans and visible; with_depth also fills Zdepth (solid view).
+// Screen positions are those of the 32-bit formulas; beyond the arithmetic range above they
+// are held at the ends of the int32 range. Zdepth never exceeds ZDEPTH_LIMIT, so the solid
+// view's sum of three never wraps.
 void project_vertices(bool with_depth);
-// The culling rule of both views: all three corners in front of the eye, and the triangle
-// facing the eye (or let through by the `always` override).
-bool triangle_drawn(uint32_t k);
+constexpr int32_t ZDEPTH_LIMIT = INT32_MAX / 3;
+
+// Starts this frame's dirty band: keeps the previous band in oldtopy/oldbottomy and sets the
+// empty band (topy = screen->Height, bottomy = 0). Both views call it after the projection
+// and before their first primitive.
+void reset_band();
+
+// The culling rule of both views (drawpolys, drawwirepolys): all three corners in front of
+// the eye, and the triangle facing the eye or let through by the `always` override.
+//
+// The back-face product d = (eye - centre) . normal is formed in 64 bits: within the bounds
+// above it reaches about 4.9e12, far beyond 32 bits, and for the preparation's normals
+// (|n| <= 8 L^2) and centres with any int32 eye it stays below 2^61. Its sign is the 32-bit
+// form's wherever that one does not wrap.
+//
+// The override: a triangle with any corner flagged in `always` survives the back-face test.
+// A flagged corner is one whose adjacent face normals cancel (a two-sided sheet, a
+// folded-back strip) or are all zero; such triangles have no trustworthy facing, and
+// keeping them from both sides shows the thin part instead of letting it vanish. Models
+// without flagged vertices are culled by the back-face test alone.
+inline bool triangle_drawn(uint32_t k) {
+    const int32_t* w = wpoly + 3 * k;
+    const uint32_t i0 = uint32_t(w[0]), i1 = uint32_t(w[1]), i2 = uint32_t(w[2]);
+    if (!(visible[i0] & visible[i1] & visible[i2])) return false;
+    const int32_t* c = centers + 3 * k;
+    const int32_t* n = normals + 3 * k;
+    const int64_t d = (int64_t(eye_x) - c[0]) * n[0] + (int64_t(eye_y) - c[1]) * n[1] +
+                      (int64_t(eye_z) - c[2]) * n[2];
+    return d <= 0 || (always[i0] | always[i1] | always[i2]) != 0;
+}
 
 // ---- Solid view (solid.cpp) -----------------------------------------------------------------
 void drawpolys();
 int sort_function(const void* p, const void* q);
 
 // ---- Wireframe view (wire.cpp) --------------------------------------------------------------
+// Outcode bits of a point against the frame 0..MAXX by 0..MAXY.
+constexpr char OUT_LEFT = 1;     // x < 0
+constexpr char OUT_RIGHT = 2;    // x > MAXX
+constexpr char OUT_TOP = 4;      // y < 0
+constexpr char OUT_BOTTOM = 8;   // y > MAXY
+
+// The loop's wireframe frame: projection, band reset, three edges per drawn triangle.
 void drawwirepolys();
+// Draws the part of a segment inside the frame with VESALine on `screen` and widens the band.
 void mvgaline(long x1, long y1, long x2, long y2, char colour);
+// Stores the outcode of (x, y) at *c.
 void code(long x, long y, char* c);
+// The clipping loop of mvgaline: moves the endpoints onto the frame and answers true with
+// both inside 0..MAXX by 0..MAXY, or answers false (the endpoints then mean nothing) when nothing
+// of the segment is to be drawn.
+bool clip_segment(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2);

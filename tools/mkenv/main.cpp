@@ -1,3 +1,123 @@
-// glintorb-mkenv (placeholder).
+// glintorb-mkenv: writes env.map files (the default map, or one made from a picture) and
+// turns them back into pictures.
+#include <algorithm>
 #include <cstdio>
-int main() { return 0; }
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/png_image.h"
+#include "tools/mkenv/mkenv.h"
+
+namespace {
+
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr char USAGE[] =
+    "Usage: glintorb-mkenv OUT.map\n"
+    "       glintorb-mkenv [--] IMAGE OUT.map\n"
+    "       glintorb-mkenv --decode [--as-shown] ENV.map OUT.png\n"
+    "       glintorb-mkenv --help\n";
+
+constexpr char HELP[] =
+    "\n"
+    "Writes the environment map file that glintorb reads from its current folder (env.map):\n"
+    "a palette of 256 colours and a 256 x 256 map, in blocks compressed with RDC.\n"
+    "\n"
+    "  OUT.map                 the default map: a polished chrome ball under a blue sky.\n"
+    "  IMAGE OUT.map           a map made from a PNG or JPEG picture, such as a matcap: its\n"
+    "                          centred square, resampled to 256 x 256 and reduced to 256\n"
+    "                          colours. Put -- first if IMAGE begins with a dash.\n"
+    "  --decode ENV.map OUT.png\n"
+    "                          the map of an env.map file as an indexed PNG, in its colours\n"
+    "                          as the screen shows them, as the map is stored.\n"
+    "  --decode --as-shown ENV.map OUT.png\n"
+    "                          the same, turned as a sphere shows it on screen.\n"
+    "\n"
+    "Orientation: glintorb's models have normals pointing into the solid, so the screen shows\n"
+    "the map turned by 180 degrees about its centre. A picture is stored turned by 180 degrees,\n"
+    "so that it appears on screen as drawn (a matcap's light from the upper left stays there).\n"
+    "--decode writes the map as it is stored, turned by 180 degrees from the screen,\n"
+    "unless --as-shown is given.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+
+int usage_error(const char* why) {
+    std::fprintf(stderr, "glintorb-mkenv: %s\n%s", why, USAGE);
+    return EXIT_USAGE;
+}
+
+int failed(const std::string& why) {
+    std::fprintf(stderr, "glintorb-mkenv: %s\n", why.c_str());
+    return EXIT_FAILED;
+}
+
+int make_map(const RgbImage& picture, const std::string& out) {
+    std::string error;
+    uint8_t rgb[768];
+    std::vector<uint8_t> indices(size_t(MAP_SIDE) * MAP_SIDE);
+    if (!quantise(picture, rgb, indices.data(), &error)) return failed(error);
+    if (!write_envmap(out, rgb, indices.data(), &error)) return failed(error);
+    return 0;
+}
+
+// The map turned by 180 degrees about texel (127, 127), as a sphere shows it; row and column
+// 255, which no normal reaches, repeat row and column 0 of the stored map.
+std::vector<uint8_t> turn_half(const std::vector<uint8_t>& stored) {
+    std::vector<uint8_t> shown(stored.size());
+    for (int row = 0; row < MAP_SIDE; row++) {
+        for (int column = 0; column < MAP_SIDE; column++) {
+            const int from_row = std::max(0, 2 * MAP_CENTRE - row);
+            const int from_column = std::max(0, 2 * MAP_CENTRE - column);
+            shown[size_t(row) * MAP_SIDE + size_t(column)] =
+                stored[size_t(from_row) * MAP_SIDE + size_t(from_column)];
+        }
+    }
+    return shown;
+}
+
+int decode(const std::string& in, const std::string& out, bool as_shown) {
+    std::string error;
+    uint8_t rgb[768];
+    std::vector<uint8_t> indices(size_t(MAP_SIDE) * MAP_SIDE);
+    if (!read_envmap(in, rgb, indices.data(), &error)) return failed(error);
+    if (as_shown) indices = turn_half(indices);
+    if (!png_write_indexed(out, MAP_SIDE, MAP_SIDE, indices.data(), rgb, &error)) return failed(error);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+        std::printf("%s%s", USAGE, HELP);
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--decode") {
+        const bool as_shown = args.size() > 1 && args[1] == "--as-shown";
+        if (args.size() != (as_shown ? 4u : 3u)) {
+            return usage_error("--decode takes an env.map file and a PNG file");
+        }
+        return decode(args[args.size() - 2], args[args.size() - 1], as_shown);
+    }
+    bool options_ended = false;
+    if (!args.empty() && args[0] == "--") {
+        args.erase(args.begin());
+        options_ended = true;
+    }
+    if (!options_ended) {
+        for (const std::string& a : args) {
+            if (a.size() > 1 && a[0] == '-') return usage_error(("unknown option " + a).c_str());
+        }
+    }
+    if (args.size() == 1) return make_map(default_picture(), args[0]);
+    if (args.size() == 2) {
+        RgbImage image;
+        std::string error;
+        if (!load_image(args[0], image, &error)) return failed(error);
+        return make_map(picture_from_image(image), args[1]);
+    }
+    return usage_error(args.empty() ? "no output file given" : "too many arguments");
+}

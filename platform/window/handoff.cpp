@@ -1,0 +1,51 @@
+// The program thread's requests to the window thread and the waits for their completion.
+#include "platform/window/handoff.h"
+
+void MonitorHandoff::post_mode(int width, int height) {
+    std::unique_lock<std::mutex> guard(lock_);
+    width_ = width;
+    height_ = height;
+    uint64_t mine = ++modes_posted_;
+    done_.wait(guard, [&] { return stopped_ || modes_applied_ >= mine; });
+}
+
+void MonitorHandoff::post_frame() {
+    std::unique_lock<std::mutex> guard(lock_);
+    uint64_t mine = ++frames_posted_;
+    done_.wait(guard, [&] { return stopped_ || frames_shown_ >= mine; });
+}
+
+void MonitorHandoff::post_end() {
+    std::unique_lock<std::mutex> guard(lock_);
+    end_posted_ = true;
+    done_.wait(guard, [&] { return stopped_; });
+}
+
+MonitorHandoff::Work MonitorHandoff::pending() {
+    std::lock_guard<std::mutex> guard(lock_);
+    Work work;
+    work.mode = modes_applied_ < modes_posted_;
+    work.width = width_;
+    work.height = height_;
+    work.frame = frames_shown_ < frames_posted_;
+    work.end = end_posted_;
+    return work;
+}
+
+void MonitorHandoff::mode_applied() {
+    std::lock_guard<std::mutex> guard(lock_);
+    modes_applied_ = modes_posted_;
+    done_.notify_all();
+}
+
+void MonitorHandoff::frame_shown() {
+    std::lock_guard<std::mutex> guard(lock_);
+    frames_shown_ = frames_posted_;
+    done_.notify_all();
+}
+
+void MonitorHandoff::stopped() {
+    std::lock_guard<std::mutex> guard(lock_);
+    stopped_ = true;
+    done_.notify_all();
+}

@@ -1,0 +1,62 @@
+// The window's geometry, title and screenshot names.
+#include "platform/window/shape.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+int shape_display_height(int mode_width) { return mode_width * 3 / 4; }
+
+PixelRect shape_letterbox(int area_width, int area_height) {
+    PixelRect rect;
+    if (area_width <= 0 || area_height <= 0) return rect;
+    // Width-bound when the area is wider than 4:3 allows, else height-bound.
+    if (int64_t(area_width) * 3 > int64_t(area_height) * 4) {
+        rect.h = area_height;
+        rect.w = int(int64_t(area_height) * 4 / 3);
+    } else {
+        rect.w = area_width;
+        rect.h = int(int64_t(area_width) * 3 / 4);
+    }
+    rect.x = (area_width - rect.w) / 2;
+    rect.y = (area_height - rect.h) / 2;
+    return rect;
+}
+
+void shape_initial_window(int mode_width, int usable_width, int usable_height, int& width, int& height) {
+    int picture_width = mode_width;
+    int picture_height = shape_display_height(mode_width);
+    int room_width = usable_width * 4 / 5;
+    int room_height = usable_height * 4 / 5;
+    int times = std::min(room_width / picture_width, room_height / picture_height);
+    if (times >= 1) {
+        width = picture_width * times;
+        height = picture_height * times;
+        return;
+    }
+    PixelRect fit = shape_letterbox(std::max(room_width, 4), std::max(room_height, 3));
+    width = fit.w;
+    height = fit.h;
+}
+
+std::string shape_window_title(const char* model, int mode_width, int mode_height) {
+    std::string title = "glintorb - ";
+    if (model != nullptr && *model != '\0') {
+        title += model;
+        if (std::strchr(model, '.') == nullptr) title += ".plg";
+        title += " - ";
+    }
+    title += std::to_string(mode_width) + "x" + std::to_string(mode_height);
+    return title;
+}
+
+std::string shape_screenshot_name(const std::string& folder) {
+    for (int number = 1; number <= 99999; number++) {
+        char name[32];
+        std::snprintf(name, sizeof name, "glintorb-%04d.png", number);
+        std::error_code ignored;
+        if (!std::filesystem::exists(std::filesystem::path(folder) / name, ignored)) return name;
+    }
+    return "";
+}

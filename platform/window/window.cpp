@@ -1,0 +1,102 @@
+// The SDL window, renderer and texture that stand in for the monitor.
+#include "platform/window/window.h"
+
+#include <algorithm>
+
+#include "platform/png_image.h"
+#include "platform/window/shape.h"
+
+bool MonitorWindow::open(int mode_width, const std::string& title, const VisibleScreen& picture,
+                         std::string* error) {
+    close();
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    int width = 0, height = 0;
+    shape_initial_window(mode_width, usable.w, usable.h, width, height);
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        *error = std::string("cannot open the window: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 160, 120);
+    if (!upload(picture)) {
+        *error = std::string("cannot show the screen: ") + SDL_GetError();
+        close();
+        return false;
+    }
+    redraw();
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);
+    return true;
+}
+
+void MonitorWindow::close() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    texture_width_ = texture_height_ = 0;
+}
+
+bool MonitorWindow::upload(const VisibleScreen& picture) {
+    if (picture.width <= 0 || picture.height <= 0) return true;
+    if (texture_ == nullptr || texture_width_ != picture.width || texture_height_ != picture.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        // Nearest-neighbour scaling: the hint is read when the texture is made.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     picture.width, picture.height);
+        if (texture_ == nullptr) return false;
+        texture_width_ = picture.width;
+        texture_height_ = picture.height;
+    }
+    uint32_t colours[256];
+    for (int i = 0; i < 256; i++) {
+        colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(picture.dac[3 * i])) << 16 |
+                     uint32_t(dac_to_8bit(picture.dac[3 * i + 1])) << 8 | dac_to_8bit(picture.dac[3 * i + 2]);
+    }
+    size_t count = size_t(picture.width) * size_t(picture.height);
+    rgb_.resize(count);
+    size_t have = std::min(count, picture.pixels.size());
+    for (size_t i = 0; i < have; i++) rgb_[i] = colours[picture.pixels[i]];
+    std::fill(rgb_.begin() + have, rgb_.end(), colours[0]);
+    return SDL_UpdateTexture(texture_, nullptr, rgb_.data(), picture.width * 4) == 0;
+}
+
+void MonitorWindow::show(const VisibleScreen& picture) {
+    if (!is_open()) return;
+    upload(picture);
+    redraw();
+}
+
+void MonitorWindow::redraw() {
+    if (!is_open()) return;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    PixelRect fit = shape_letterbox(width, height);
+    SDL_Rect target{fit.x, fit.y, fit.w, fit.h};
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    SDL_RenderPresent(renderer_);
+}
+
+void MonitorWindow::toggle_fullscreen() {
+    if (!is_open()) return;
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    redraw();
+}
+
+int MonitorWindow::refresh_rate_hz() const {
+    if (!is_open()) return 0;
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window_);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+    return mode.refresh_rate;
+}

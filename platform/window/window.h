@@ -1,0 +1,42 @@
+// The monitor: an SDL window showing the adapter's visible screen through the DAC, 4:3,
+// nearest-neighbour scaled and letterboxed. Window thread only.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/video.h"
+
+class MonitorWindow {
+public:
+    ~MonitorWindow() { close(); }
+
+    // Opens a window for a graphics mode `mode_width` pixels wide, shows `picture` in it and
+    // takes the keyboard focus. On failure says why in *error.
+    bool open(int mode_width, const std::string& title, const VisibleScreen& picture, std::string* error);
+    void close();
+    bool is_open() const { return window_ != nullptr; }
+    Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+
+    // Shows a new picture at once.
+    void show(const VisibleScreen& picture);
+    // Draws the last picture again (after a resize or an expose).
+    void redraw();
+    void toggle_fullscreen();
+
+    // The refresh rate of the display the window is on, in Hz; 0 when unknown.
+    int refresh_rate_hz() const;
+
+private:
+    bool upload(const VisibleScreen& picture);
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int texture_width_ = 0;
+    int texture_height_ = 0;
+    std::vector<uint32_t> rgb_;   // one frame in the texture's format, reused
+};

@@ -1,0 +1,193 @@
+// The window front end's parts that need no display: the key table, the picture's shape and
+// title, F12's file names, the refresh clock and the meeting of the two threads.
+#include <SDL2/SDL_keyboard.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "platform/window/handoff.h"
+#include "platform/window/refresh.h"
+#include "platform/window/scancodes.h"
+#include "platform/window/shape.h"
+#include "support/support.h"
+
+namespace {
+
+TEST(WindowKeys, ProgramKeysSendTheirSetOneBytes) {
+    struct Case {
+        SDL_Scancode scancode;
+        std::vector<uint8_t> press, release;
+    };
+    const Case cases[] = {
+        {SDL_SCANCODE_ESCAPE, {0x01}, {0x81}},
+        {SDL_SCANCODE_W, {0x11}, {0x91}},
+        {SDL_SCANCODE_V, {0x2F}, {0xAF}},
+        {SDL_SCANCODE_SPACE, {0x39}, {0xB9}},
+        {SDL_SCANCODE_UP, {0xE0, 0x48}, {0xE0, 0xC8}},
+        {SDL_SCANCODE_LEFT, {0xE0, 0x4B}, {0xE0, 0xCB}},
+        {SDL_SCANCODE_RIGHT, {0xE0, 0x4D}, {0xE0, 0xCD}},
+        {SDL_SCANCODE_DOWN, {0xE0, 0x50}, {0xE0, 0xD0}},
+        // The keypad's arrows are the same codes without the prefix.
+        {SDL_SCANCODE_KP_8, {0x48}, {0xC8}},
+        {SDL_SCANCODE_KP_4, {0x4B}, {0xCB}},
+        {SDL_SCANCODE_A, {0x1E}, {0x9E}},
+        {SDL_SCANCODE_Z, {0x2C}, {0xAC}},
+        {SDL_SCANCODE_1, {0x02}, {0x82}},
+        {SDL_SCANCODE_0, {0x0B}, {0x8B}},
+        {SDL_SCANCODE_F1, {0x3B}, {0xBB}},
+        {SDL_SCANCODE_F11, {0x57}, {0xD7}},
+        {SDL_SCANCODE_RCTRL, {0xE0, 0x1D}, {0xE0, 0x9D}},
+        {SDL_SCANCODE_KP_ENTER, {0xE0, 0x1C}, {0xE0, 0x9C}},
+        {SDL_SCANCODE_UNKNOWN, {}, {}},
+        {SDL_SCANCODE_PRINTSCREEN, {}, {}},
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[2];
+        Set1Key key = set1_key(c.scancode);
+        int n = set1_bytes(key, true, bytes);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + n), c.press) << SDL_GetScancodeName(c.scancode);
+        n = set1_bytes(key, false, bytes);
+        EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + n), c.release) << SDL_GetScancodeName(c.scancode);
+    }
+}
+
+// Every letter and digit has a key, and no two keys of the table collide, apart from the one
+// pair that shares a place on the keyboard.
+TEST(WindowKeys, LettersAndDigitsAreDistinctKeys) {
+    std::set<std::pair<int, bool>> seen;
+    for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_0; s++) {
+        Set1Key key = set1_key(SDL_Scancode(s));
+        ASSERT_NE(key.code, 0) << SDL_GetScancodeName(SDL_Scancode(s));
+        EXPECT_FALSE(key.extended);
+        EXPECT_LT(key.code, 0x80);
+        EXPECT_TRUE(seen.insert({key.code, key.extended}).second) << SDL_GetScancodeName(SDL_Scancode(s));
+    }
+}
+
+TEST(WindowShape, PictureIsFourByThreeLetterboxedInTheWindow) {
+    struct Case {
+        int width, height;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {960, 720, {0, 0, 960, 720}},
+        {1000, 480, {180, 0, 640, 480}},   // too wide: bars left and right
+        {640, 600, {0, 60, 640, 480}},     // too tall: bars above and below
+        {641, 480, {0, 0, 640, 480}},      // odd pixel left over
+        {0, 480, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(shape_letterbox(c.width, c.height), c.expected) << c.width << "x" << c.height;
+    }
+    EXPECT_EQ(shape_display_height(320), 240);
+    EXPECT_EQ(shape_display_height(640), 480);
+    EXPECT_EQ(shape_display_height(1024), 768);
+}
+
+TEST(WindowShape, FirstWindowIsTheLargestWholeMultipleThatFits) {
+    struct Case {
+        int mode_width, usable_width, usable_height, width, height;
+    };
+    const Case cases[] = {
+        {320, 1280, 1024, 960, 720},    // room 1024 x 819: three times
+        {320, 2560, 1440, 1280, 960},   // room 2048 x 1152: four times
+        {640, 1280, 1024, 640, 480},
+        {1024, 1920, 1200, 1024, 768},
+        {1024, 1024, 768, 818, 614},    // room 819 x 614: scaled down to fit
+    };
+    for (const Case& c : cases) {
+        int width = 0, height = 0;
+        shape_initial_window(c.mode_width, c.usable_width, c.usable_height, width, height);
+        EXPECT_EQ(width, c.width) << c.mode_width << " on " << c.usable_width << "x" << c.usable_height;
+        EXPECT_EQ(height, c.height) << c.mode_width << " on " << c.usable_width << "x" << c.usable_height;
+    }
+}
+
+TEST(WindowShape, TitleNamesTheModelAsOpenedAndTheMode) {
+    EXPECT_EQ(shape_window_title("knot.plg", 640, 480), "glintorb - knot.plg - 640x480");
+    EXPECT_EQ(shape_window_title("knot", 320, 200), "glintorb - knot.plg - 320x200");
+    EXPECT_EQ(shape_window_title("../models/knot", 800, 600), "glintorb - ../models/knot - 800x600");
+    EXPECT_EQ(shape_window_title(nullptr, 1024, 768), "glintorb - 1024x768");
+}
+
+TEST(WindowShape, ScreenshotTakesTheFirstFreeNumber) {
+    ScratchDir dir("shots");
+    EXPECT_EQ(shape_screenshot_name(dir.path()), "glintorb-0001.png");
+    dir.write("glintorb-0001.png", "x");
+    dir.write("glintorb-0003.png", "x");
+    EXPECT_EQ(shape_screenshot_name(dir.path()), "glintorb-0002.png");
+    dir.write("glintorb-0002.png", "x");
+    EXPECT_EQ(shape_screenshot_name(dir.path()), "glintorb-0004.png");
+}
+
+TEST(WindowRefresh, ClockKeepsInStepAndDropsMissedRefreshes) {
+    using namespace std::chrono;
+    RefreshClock::Clock::time_point start{};
+    RefreshClock clock(start);
+    clock.set_rate(0);   // unknown: 60 Hz
+    EXPECT_EQ(clock.period(), nanoseconds(16666666));
+    clock.set_rate(75);
+    EXPECT_EQ(clock.period(), nanoseconds(13333333));
+    // Handled a little late: the next refresh stays on the grid.
+    clock.advance(start + milliseconds(2));
+    EXPECT_EQ(clock.next(), start + nanoseconds(13333333));
+    // Busy for far longer than a period: one period from now, no burst of refreshes.
+    clock.advance(start + milliseconds(100));
+    EXPECT_EQ(clock.next(), start + milliseconds(100) + nanoseconds(13333333));
+}
+
+// The program thread's posts wait until the window thread has acted on them, and all of
+// them are let go once the window thread stops.
+TEST(WindowHandoff, PostsWaitForTheWindowThread) {
+    MonitorHandoff handoff;
+    std::atomic<int> stage{0};
+    std::thread program([&] {
+        handoff.post_mode(320, 200);
+        stage = 1;
+        handoff.post_frame();
+        stage = 2;
+        handoff.post_end();
+        stage = 3;
+    });
+    auto wait_for = [&](auto ready) {
+        for (int i = 0; i < 2000 && !ready(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ready();
+    };
+
+    ASSERT_TRUE(wait_for([&] { return handoff.pending().mode; }));
+    MonitorHandoff::Work work = handoff.pending();
+    EXPECT_EQ(work.width, 320);
+    EXPECT_EQ(work.height, 200);
+    EXPECT_FALSE(work.frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stage, 0);
+    handoff.mode_applied();
+
+    ASSERT_TRUE(wait_for([&] { return handoff.pending().frame; }));
+    EXPECT_FALSE(handoff.pending().mode);
+    EXPECT_EQ(stage, 1);
+    handoff.frame_shown();
+
+    ASSERT_TRUE(wait_for([&] { return handoff.pending().end; }));
+    EXPECT_EQ(stage, 2);
+    handoff.stopped();
+    program.join();
+    EXPECT_EQ(stage, 3);
+}
+
+TEST(WindowHandoff, NothingWaitsOnceTheWindowThreadHasStopped) {
+    MonitorHandoff handoff;
+    handoff.stopped();
+    std::thread program([&] {
+        handoff.post_mode(640, 480);
+        handoff.post_frame();
+        handoff.post_end();
+    });
+    program.join();
+}
+
+}  // namespace

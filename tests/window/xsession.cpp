@@ -1,0 +1,247 @@
+// Xvfb, the window front end as a child process, and the X tools that drive and watch it.
+#include "window/xsession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "support/support.h"
+
+namespace {
+
+bool on_path(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon - start);
+        if (!dir.empty() && access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+    }
+    return false;
+}
+
+// Parses a binary PPM (P6, maxval 255) as import writes it.
+bool parse_ppm(const std::string& data, Capture& picture) {
+    size_t pos = 0;
+    auto token = [&]() -> std::string {
+        while (pos < data.size()) {
+            if (data[pos] == '#') {
+                while (pos < data.size() && data[pos] != '\n') pos++;
+            } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
+                pos++;
+            } else {
+                break;
+            }
+        }
+        size_t start = pos;
+        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) pos++;
+        return data.substr(start, pos - start);
+    };
+    if (token() != "P6") return false;
+    int width = std::atoi(token().c_str());
+    int height = std::atoi(token().c_str());
+    if (std::atoi(token().c_str()) != 255 || width <= 0 || height <= 0) return false;
+    pos++;   // the one whitespace byte before the samples
+    size_t size = size_t(width) * size_t(height) * 3;
+    if (data.size() < pos + size) return false;
+    picture.width = width;
+    picture.height = height;
+    picture.rgb.assign(data.begin() + long(pos), data.begin() + long(pos + size));
+    return true;
+}
+
+}  // namespace
+
+std::string window_tests_missing_tool() {
+    for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+        if (!on_path(tool)) return std::string(tool) + " is not installed (packages xvfb, xdotool, imagemagick)";
+    }
+    return "";
+}
+
+VirtualDisplay::VirtualDisplay() {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        failure_ = "pipe";
+        return;
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        failure_ = "fork";
+        return;
+    }
+    pid_ = pid;
+    // Xvfb writes its display number once it accepts clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        failure_ = "Xvfb did not start";
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return;
+    }
+    name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+}
+
+size_t Capture::lit_pixels() const {
+    size_t count = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
+    return count;
+}
+
+WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
+                     const std::string& dir)
+    : display_(display), dir_(dir) {
+    int in_pipe[2];
+    if (pipe(in_pipe) != 0) return;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in_pipe[0], 0);
+        close(in_pipe[0]);
+        close(in_pipe[1]);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(err, 2);
+        setenv("DISPLAY", display.name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(GLINTORB_WINDOW_EXE));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(GLINTORB_WINDOW_EXE, argv.data());
+        _exit(127);
+    }
+    close(in_pipe[0]);
+    pid_ = pid;
+    // The console keys are read one at a time; all of them can wait in the pipe at once.
+    signal(SIGPIPE, SIG_IGN);
+    if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) {
+        // The program ended before reading: its status tells.
+    }
+    close(in_pipe[1]);
+}
+
+WindowRun::~WindowRun() {
+    if (pid_ > 0 && status_ < 0 && !wait(std::chrono::seconds(0))) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+std::string WindowRun::x_tool(const std::vector<std::string>& args, int* status) const {
+    std::vector<std::string> with_display = {"DISPLAY=" + display_.name()};
+    with_display.insert(with_display.end(), args.begin(), args.end());
+    RunResult r = run_program("/usr/bin/env", with_display, "", dir_, 30);
+    if (status) *status = r.status;
+    return r.out;
+}
+
+std::string WindowRun::find_window(std::chrono::seconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string found = x_tool({"xdotool", "search", "--onlyvisible", "--name", "^glintorb - "});
+        if (!found.empty()) return found.substr(0, found.find('\n'));
+        if (wait(std::chrono::seconds(0))) return "";
+        pause_ms(100);
+    }
+    return "";
+}
+
+std::string WindowRun::window_title(const std::string& window) const {
+    std::string title = x_tool({"xdotool", "getwindowname", window});
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    return title;
+}
+
+std::string WindowRun::focused_window() const {
+    std::string focused = x_tool({"xdotool", "getwindowfocus"});
+    while (!focused.empty() && focused.back() == '\n') focused.pop_back();
+    return focused;
+}
+
+bool WindowRun::capture(const std::string& window, Capture& picture) const {
+    int status = -1;
+    std::string ppm = x_tool({"import", "-window", window, "ppm:-"}, &status);
+    return status == 0 && parse_ppm(ppm, picture);
+}
+
+bool WindowRun::close_window(const std::string& window) const {
+    Display* x = XOpenDisplay(display_.name().c_str());
+    if (x == nullptr) return false;
+    XEvent event;
+    std::memset(&event, 0, sizeof event);
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(std::strtoul(window.c_str(), nullptr, 10));
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    Status sent = XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XFlush(x);
+    XCloseDisplay(x);
+    return sent != 0;
+}
+
+void WindowRun::focus_away() const {
+    Display* x = XOpenDisplay(display_.name().c_str());
+    if (x == nullptr) return;
+    XSetInputFocus(x, DefaultRootWindow(x), RevertToNone, CurrentTime);
+    XSync(x, False);
+    XCloseDisplay(x);
+}
+
+bool WindowRun::wait(std::chrono::seconds timeout) {
+    if (status_ >= 0) return true;
+    if (pid_ <= 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int wstatus = 0;
+        pid_t done = waitpid(pid_, &wstatus, WNOHANG);
+        if (done == pid_) {
+            status_ = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        pause_ms(20);
+    }
+}
+
+std::string WindowRun::out() const { return read_file(dir_ + "/stdout.txt"); }
+
+std::string WindowRun::err() const { return read_file(dir_ + "/stderr.txt"); }
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }

@@ -1,0 +1,80 @@
+// A virtual X server for the window's tests, the window front end running on it, and the
+// outside tools that play the user: xdotool for keys, ImageMagick's import for screenshots.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An Xvfb of its own on a free display number, ended when the object goes.
+class VirtualDisplay {
+public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    bool started() const { return pid_ > 0; }
+    const std::string& name() const { return name_; }   // ":N"
+    const std::string& failure() const { return failure_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string failure_;
+};
+
+// Why the window tests cannot run here (a tool missing), or empty.
+std::string window_tests_missing_tool();
+
+// An RGB picture read back from the X server.
+struct Capture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;   // width * height * 3
+    const uint8_t* at(int x, int y) const { return &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3]; }
+    size_t lit_pixels() const;   // pixels that are not black
+    bool operator==(const Capture&) const = default;
+};
+
+// glintorb in a window on `display`, run in `dir` with `input` on its standard input.
+class WindowRun {
+public:
+    WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
+              const std::string& dir);
+    ~WindowRun();
+
+    // Waits for the window to appear; its X id, or empty after `timeout`.
+    std::string find_window(std::chrono::seconds timeout = std::chrono::seconds(30));
+
+    // Runs an X client (xdotool, import...) against the display; its standard output.
+    std::string x_tool(const std::vector<std::string>& args, int* status = nullptr) const;
+
+    // Key actions through xdotool's XTEST keyboard: what a user at the focused window does.
+    void key(const std::string& keys) const { x_tool({"xdotool", "key", "--delay", "60", keys}); }
+    void key_down(const std::string& key) const { x_tool({"xdotool", "keydown", key}); }
+    void key_up(const std::string& key) const { x_tool({"xdotool", "keyup", key}); }
+
+    std::string window_title(const std::string& window) const;
+    std::string focused_window() const;
+    bool capture(const std::string& window, Capture& picture) const;
+    // Moves the keyboard focus to the root window, away from every window.
+    void focus_away() const;
+    // Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW).
+    bool close_window(const std::string& window) const;
+
+    // Waits for the program to end; false when it is still running after `timeout`.
+    bool wait(std::chrono::seconds timeout = std::chrono::seconds(30));
+    int status() const { return status_; }
+    std::string out() const;
+    std::string err() const;
+
+private:
+    const VirtualDisplay& display_;
+    std::string dir_;
+    pid_t pid_ = -1;
+    int status_ = -1;
+};
+
+// Sleeps for `ms` milliseconds.
+void pause_ms(int ms);
