@@ -1,16 +1,16 @@
 #!/bin/sh
-# Runs the viewer headless on a bundled model: mode 1, the camera turning under held keys,
-# then Escape; saves screenshots and says where.
+# Runs the viewer headless on a bundled model in 640x480: it zooms out, turns under held
+# keys, shows the wireframe for a while, then ends with Escape. Saves screenshots and says where.
 set -eu
 build=$(cd "${1:-build}" && pwd)
-model=${2:-cube}
+model=${2:-knot}
 cd "$(dirname "$0")/../data"
 shots="$build/demo"
 mkdir -p "$shots"
-printf '1 ' | "$build/glintorb-headless" \
-    --keys "0:+right,0:+up,60:-up,100:+w,100+50ms:-w,160:+w,160+50ms:-w,240:+esc" \
-    --shot "1:$shots/frame-001.png" --shot "60:$shots/frame-060.png" \
-    --shot "130:$shots/frame-130-wire.png" --shot "239:$shots/frame-239.png" \
+printf '3 ' | "$build/glintorb-headless" \
+    --keys "0:+v,0:+right,30:-v,60:+up,90:-up,150:+w,150+50ms:-w,210:+w,210+50ms:-w,300:+esc" \
+    --shot "1:$shots/frame-001.png" --shot "100:$shots/frame-100.png" \
+    --shot "180:$shots/frame-180-wireframe.png" --shot "299:$shots/frame-299.png" \
     -- "$model"
 echo
 echo "Screenshots of the demo are in $shots/"
