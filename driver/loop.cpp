@@ -34,7 +34,8 @@ int32_t wrap_angle(int32_t angle) {
 // The eye distance is held within -PLG_EYE_LIMIT..PLG_EYE_LIMIT, where the view set-up's
 // products (mi times two table values up to 256, and matrix32 = 512 mi) fit 32 bits. Inside
 // that range Space and V act exactly by dmi; a step that would leave it stops at its end.
-// Sums are formed in 64 bits, so no dmi the command line accepts can wrap them.
+// The sums and Space's 2 * dmi are formed in 64 bits, so no dmi the command line accepts
+// wraps them.
 int32_t held_distance(int64_t distance) {
     if (distance > PLG_EYE_LIMIT) return PLG_EYE_LIMIT;
     if (distance < -PLG_EYE_LIMIT) return -PLG_EYE_LIMIT;

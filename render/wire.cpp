@@ -53,8 +53,8 @@ void code(long x, long y, char* c) {
 // 32-bit formula gives whenever its product does not overflow.
 //
 // Why the loop ends and every accepted segment lies in the frame. The frame line lies between
-// the two endpoints (one is beyond it, the other not), so |b| <= |d| and the new coordinate
-// a b / d lies between the endpoints' coordinates (truncation keeps it there): every new
+// the two endpoints (one is beyond it, the other not), so |b| <= |d| and the new coordinate,
+// start + a b / d, lies between the endpoints' (truncation keeps it there): every new
 // point lies in the box spanned by the two current endpoints, so the boxes only shrink and all
 // values stay 32-bit. After a clip against, say, the left side both endpoints have x >= 0,
 // so no later point is ever left again; each of the four sides is thus clipped at most once,

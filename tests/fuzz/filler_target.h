@@ -103,7 +103,7 @@ inline void fuzz_filler(const uint8_t* data, size_t size) {
     }();
 
     FuzzReader reader(data, size);
-    const FrameSize frame = FRAMES[reader.byte() % (sizeof FRAMES / sizeof FRAMES[0])];
+    const FrameSize& frame = FRAMES[reader.byte() % (sizeof FRAMES / sizeof FRAMES[0])];
     SCRVERT v[3];
     for (SCRVERT& s : v) {
         s.x = reader.mixed();
@@ -114,8 +114,11 @@ inline void fuzz_filler(const uint8_t* data, size_t size) {
     POLY poly{{&v[0], &v[1], &v[2]}};
     const SCRVERT given[3] = {v[0], v[1], v[2]};
 
+    // One frame buffer per size, each a heap block of exactly Width x Height bytes.
+    static std::unique_ptr<unsigned char[]> buffers[sizeof FRAMES / sizeof FRAMES[0]];
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[pixels]);
+    std::unique_ptr<unsigned char[]>& buffer = buffers[&frame - FRAMES];
+    if (!buffer) buffer.reset(new unsigned char[pixels]);
     std::memset(buffer.get(), UNWRITTEN, pixels);
     w_screen = buffer.get();
     initgour(frame.width, frame.height);
@@ -141,9 +144,11 @@ inline void fuzz_filler(const uint8_t* data, size_t size) {
     const bool ordinary = ordinary_rows && min_x >= -16384 && max_x <= 16384 && min_y >= -16384 &&
                           max_y <= 16384;
 
+    static const std::unique_ptr<unsigned char[]> blank_row(new unsigned char[1024]());
     int first_row = -1, last_row = -1;
     for (int r = 0; r < frame.height; r++) {
         const unsigned char* row = buffer.get() + size_t(r) * size_t(frame.width);
+        if (std::memcmp(row, blank_row.get(), size_t(frame.width)) == 0) continue;
         for (int c = 0; c < frame.width; c++) {
             if (row[c] == UNWRITTEN) continue;
             FUZZ_CHECK(row[c] != OUTSIDE_MAP, "pixel (%d, %d) came from outside the map", c, r);

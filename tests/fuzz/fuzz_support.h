@@ -69,14 +69,26 @@ inline void fuzz_silence_stdout() {
     }
 }
 
-// Console keys the program waits for (the preparation's "non-colorable" pause) come from an
-// endless source, so that no run ever ends for want of a key.
-inline void fuzz_endless_console() {
-    int zero_fd = open("/dev/zero", O_RDONLY);
-    if (zero_fd >= 0) {
-        dup2(zero_fd, 0);
-        close(zero_fd);
+// Console keys the program waits for (the preparation's "non-colorable" pause) come from a
+// pipe that this process keeps open: fuzz_console_keys puts keys into it, and shutdown's
+// draining of waiting keys empties it without ever seeing the end of input.
+inline int& fuzz_console_writer() {
+    static int writer = -1;
+    return writer;
+}
+
+inline void fuzz_console_keys(int count) {
+    int& writer = fuzz_console_writer();
+    if (writer < 0) {
+        int ends[2];
+        if (pipe(ends) != 0) return;
+        dup2(ends[0], 0);
+        close(ends[0]);
+        writer = ends[1];
     }
+    const char keys[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (count > 8) count = 8;
+    if (write(writer, keys, size_t(count)) < 0) return;
 }
 
 // A stream over the bytes, for the readers that take a FILE. glibc refuses a zero-length

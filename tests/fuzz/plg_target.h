@@ -10,10 +10,7 @@
 
 // The first byte picks the scale; the rest is the model file.
 inline void fuzz_plg(const uint8_t* data, size_t size) {
-    static const bool ready = [] {
-        fuzz_silence_stdout();
-        return scene_allocate();
-    }();
+    static const bool ready = trans != nullptr || scene_allocate();
     FUZZ_CHECK(ready, "the scene store could not be allocated");
 
     static const float SCALES[] = {1.0f, 2.0f, 0.5f, 1000.0f, 1e-3f, -1.0f, 1e30f, 4096.0f};

@@ -46,10 +46,10 @@ TEST_F(TickCounter, RestartsAtZeroAfterADayAndFlagsMidnightOnce) {
         timer_use_virtual(c.start, c.per_frame);
         EXPECT_EQ(midnight_flag(), 0);
         for (int i = 0; i < c.frames; i++) wait_vertical_retrace();
-        EXPECT_EQ(readtime(), c.expected);
-        timer_use_virtual(c.start, c.per_frame);
-        for (int i = 0; i < c.frames; i++) wait_vertical_retrace();
-        EXPECT_EQ(midnight_flag(), 1);
+        _go32_dpmi_registers regs{};
+        _go32_dpmi_simulate_int(0x1A, &regs);
+        EXPECT_EQ(regs.cx * 65536 + regs.dx, c.expected);
+        EXPECT_EQ(regs.ax & 0xFF, 1);
         EXPECT_EQ(midnight_flag(), 0) << "the flag is cleared by the read";
     }
 }
@@ -77,7 +77,8 @@ TEST_F(TickCounter, RealClockCountsFromLocalMidnight) {
     int32_t before = local_ticks();
     int32_t count = readtime();
     int32_t after = local_ticks();
-    if (after < before) GTEST_SKIP() << "midnight passed during the test";
+    // The count restarts about 0.14 s before the host's midnight.
+    if (after < before || after > DAY - 40) GTEST_SKIP() << "too close to midnight";
     EXPECT_GE(count, before);
     EXPECT_LE(count, after + 19);   // within the second after the last whole second
     EXPECT_LT(count, DAY);

@@ -231,11 +231,11 @@ TEST_F(AdapterTest, Mode13IgnoresTheWindowPosition) {
 TEST_F(AdapterTest, DisplayStartChoosesTheVisibleRows) {
     int10(0x4F02, 0x101);
     int10(0x4F05, 0, 0, 4);
-    window_fill(0, 640, 0x0C);   // byte 262144 = row 409 of the first page
-    EXPECT_EQ(int10(0x4F07, 0, 0, 409).ax, 0x004F);
+    window_fill(0, 640, 0x0C);   // byte 262144 = row 409, pixel 384
+    EXPECT_EQ(int10(0x4F07, 0, 384, 409).ax, 0x004F);
     _go32_dpmi_registers got = int10(0x4F07, 0x0001);
     EXPECT_EQ(got.dx, 409);
-    EXPECT_EQ(got.cx, 0);
+    EXPECT_EQ(got.cx, 384);
     VisibleScreen screen;
     ASSERT_TRUE(video_visible_screen(screen));
     EXPECT_EQ(screen.width, 640);

@@ -2,9 +2,11 @@
 // xdotool's XTEST keyboard, screenshots of the window read back from the server.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "platform/png_image.h"
 #include "support/support.h"
@@ -14,7 +16,32 @@ namespace {
 
 const std::string REPORT = "Rendering speed: ";
 
-// A virtual display and a folder with env.map and the bundled cube.
+// A torus of quads lying across the view: the camera starts at 1.5 times its largest
+// coordinate, so it shows whole, with its hole, and every turn changes the picture.
+std::string torus_plg() {
+    const int around = 24, across = 12;
+    const double big = 100, small = 35, pi = std::acos(-1.0);
+    std::ostringstream plg;
+    plg << "torus " << around * across << " " << around * across << "\n";
+    for (int i = 0; i < around; i++) {
+        for (int j = 0; j < across; j++) {
+            double a = 2 * pi * i / around, b = 2 * pi * j / across;
+            double ring = big + small * std::cos(b);
+            plg << std::lround(ring * std::cos(a)) << " " << std::lround(ring * std::sin(a)) << " "
+                << std::lround(small * std::sin(b)) << "\n";
+        }
+    }
+    for (int i = 0; i < around; i++) {
+        for (int j = 0; j < across; j++) {
+            int i1 = (i + 1) % around, j1 = (j + 1) % across;
+            plg << "1 4 " << i * across + j << " " << i * across + j1 << " " << i1 * across + j1 << " "
+                << i1 * across + j << "\n";
+        }
+    }
+    return plg.str();
+}
+
+// A virtual display and a folder with env.map and the torus.
 class WindowRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,12 +50,12 @@ protected:
         display_ = std::make_unique<VirtualDisplay>();
         if (!display_->started()) GTEST_SKIP() << "no window tests: " << display_->failure();
         dir.add_default_envmap();
-        dir.write("cube.plg", read_file(data_path("cube.plg")));
+        dir.write("torus.plg", torus_plg());
     }
 
-    // Starts glintorb on the cube (the console answers the menu with `mode` and the
+    // Starts glintorb on the torus (the console answers the menu with `mode` and the
     // instructions with a space) and waits for its window.
-    void start(const std::string& mode, std::vector<std::string> args = {"cube"}) {
+    void start(const std::string& mode, std::vector<std::string> args = {"torus"}) {
         run = std::make_unique<WindowRun>(*display_, args, mode + " ", dir.path());
         window = run->find_window();
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->out() << run->err();
@@ -63,10 +90,10 @@ protected:
     std::string window;
 };
 
-// The shiny cube shows, Right turns it, W switches to the wireframe, Escape ends the run.
+// The shiny torus shows, Right turns it, W switches to the wireframe, Escape ends the run.
 TEST_F(WindowRunTest, ModelTurnsUnderRightAndWShowsTheWireframe) {
     ASSERT_NO_FATAL_FAILURE(start("3"));
-    EXPECT_EQ(run->window_title(window), "glintorb - cube.plg - 640x480");
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 640x480");
     EXPECT_EQ(run->focused_window(), window) << "the window did not take the keyboard focus";
 
     Capture solid = shot();
@@ -80,13 +107,13 @@ TEST_F(WindowRunTest, ModelTurnsUnderRightAndWShowsTheWireframe) {
     Capture turned = shot();
     EXPECT_FALSE(turned == solid) << "holding Right did not turn the model";
 
-    run->key("w");
+    run->tap("w");
     pause_ms(400);
     Capture wire = shot();
     EXPECT_GT(wire.lit_pixels(), 0u);
     EXPECT_LT(wire.lit_pixels() * 3, turned.lit_pixels()) << "W did not switch to the wireframe";
 
-    run->key("Escape");
+    run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
     EXPECT_GT(reported_theta(), 0);
 }
@@ -95,13 +122,13 @@ TEST_F(WindowRunTest, ModelTurnsUnderRightAndWShowsTheWireframe) {
 // pixel of the PNG compared with the middle of its area in the window.
 TEST_F(WindowRunTest, F12SavesWhatTheWindowShows) {
     ASSERT_NO_FATAL_FAILURE(start("1"));
-    run->key("F12");
+    run->tap("F12");
     std::string path = dir.file("glintorb-0001.png");
     for (int i = 0; i < 100 && !std::filesystem::exists(path); i++) pause_ms(50);
     pause_ms(200);
     Capture window_picture = shot();
-    run->key("F12");
-    run->key("Escape");
+    run->tap("F12");
+    run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
     EXPECT_NE(run->err().find("glintorb-0001.png"), std::string::npos) << run->err();
     EXPECT_TRUE(std::filesystem::exists(dir.file("glintorb-0002.png")));
@@ -143,13 +170,13 @@ TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithTheReport) {
 // One frame per refresh of the display: with Right held the camera turns by its step once a
 // refresh, and the report's frame rate is the display's 60 Hz, not the renderer's speed.
 TEST_F(WindowRunTest, FramesArePacedByTheDisplaysRefresh) {
-    ASSERT_NO_FATAL_FAILURE(start("1", {"cube", "1"}));
+    ASSERT_NO_FATAL_FAILURE(start("1", {"torus", "1"}));
     auto held = std::chrono::steady_clock::now();
     run->key_down("Right");
     pause_ms(1500);
     run->key_up("Right");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - held).count();
-    run->key("Escape");
+    run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
     std::smatch m;
     std::string out = run->out();
@@ -176,14 +203,14 @@ TEST_F(WindowRunTest, LosingTheFocusReleasesHeldKeys) {
     EXPECT_TRUE(first == later) << "the model kept turning after the focus left";
     run->key_up("Right");
     run->x_tool({"xdotool", "windowfocus", "--sync", window});
-    run->key("Escape");
+    run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
 }
 
 // An exit before graphics (a broken env.map) ends the window front end with status 1.
 TEST_F(WindowRunTest, ExitDuringStartUpEndsWithStatusOne) {
     dir.write("env.map", "broken");
-    WindowRun broken(*display_, {"cube"}, "1 ", dir.path());
+    WindowRun broken(*display_, {"torus"}, "1 ", dir.path());
     ASSERT_TRUE(broken.wait()) << "the program did not end";
     EXPECT_EQ(broken.status(), 1) << broken.err();
     EXPECT_FALSE(broken.err().empty());

@@ -195,7 +195,7 @@ std::string WindowRun::focused_window() const {
 
 bool WindowRun::capture(const std::string& window, Capture& picture) const {
     int status = -1;
-    std::string ppm = x_tool({"import", "-window", window, "ppm:-"}, &status);
+    std::string ppm = x_tool({"import", "-window", window, "-depth", "8", "ppm:-"}, &status);
     return status == 0 && parse_ppm(ppm, picture);
 }
 

@@ -10,6 +10,9 @@
 #include <vector>
 
 // An Xvfb of its own on a free display number, ended when the object goes.
+// Sleeps for `ms` milliseconds.
+void pause_ms(int ms);
+
 class VirtualDisplay {
 public:
     VirtualDisplay();
@@ -51,7 +54,12 @@ public:
     std::string x_tool(const std::vector<std::string>& args, int* status = nullptr) const;
 
     // Key actions through xdotool's XTEST keyboard: what a user at the focused window does.
-    void key(const std::string& keys) const { x_tool({"xdotool", "key", "--delay", "60", keys}); }
+    // A press held for 100 ms, long enough for the loop to see it whatever it is doing.
+    void tap(const std::string& key) const {
+        key_down(key);
+        pause_ms(100);
+        key_up(key);
+    }
     void key_down(const std::string& key) const { x_tool({"xdotool", "keydown", key}); }
     void key_up(const std::string& key) const { x_tool({"xdotool", "keyup", key}); }
 
@@ -75,6 +83,3 @@ private:
     pid_t pid_ = -1;
     int status_ = -1;
 };
-
-// Sleeps for `ms` milliseconds.
-void pause_ms(int ms);

@@ -1,0 +1,280 @@
+// glintorb-bench: micro-benchmarks of the frame's parts (filler, both views, presentation,
+// start-up's load and preparation) and of the floor every renderer of this job pays: clearing
+// the frame, copying it into video memory bank by bank, one texel per covered pixel.
+//
+//   glintorb-bench [--data=DIR] [Google Benchmark options]
+// DIR holds the bundled models and env.map (default: the current folder).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "bench/stage.h"
+#include "platform/dpmi.h"
+
+namespace {
+
+std::string data_dir = ".";
+std::string loaded_model;
+
+std::string model_path(const std::string& model) { return data_dir + "/" + model + ".plg"; }
+
+// Loads `model` into the store unless it is there already.
+bool use_model(benchmark::State& state, const std::string& model) {
+    if (loaded_model == model) return true;
+    loaded_model.clear();
+    if (!stage_model(model_path(model).c_str())) {
+        state.SkipWithError(("cannot load " + model_path(model)).c_str());
+        return false;
+    }
+    loaded_model = model;
+    return true;
+}
+
+bool use_display(benchmark::State& state, int mode) {
+    if (!stage_display(mode)) {
+        state.SkipWithError("cannot set the display mode");
+        return false;
+    }
+    return true;
+}
+
+// The camera turning as under a held Right key: th steps by dth and wraps as the loop does.
+void turn_camera() {
+    th += dth;
+    if (th > 360) th -= 360;
+    setup_view();
+}
+
+// ---- The filler -------------------------------------------------------------------------------
+
+struct FillCase {
+    const char* name;
+    SCRVERT corner[3];
+};
+
+// At 1024x768: about 60 pixels, about 5000 pixels, and one whose frame part is the whole frame.
+const FillCase FILL_CASES[] = {
+    {"small", {{100, 100, 10, 10}, {111, 104, 40, 20}, {103, 112, 20, 60}}},
+    {"medium", {{300, 200, 20, 30}, {400, 240, 200, 60}, {330, 310, 90, 220}}},
+    {"frame", {{-10, -10, 0, 0}, {2100, -10, 254, 0}, {-10, 1600, 0, 254}}},
+};
+
+// Pixels the triangle writes: the frame is filled with two values in turn, and a pixel the
+// filler wrote differs from one of them.
+int64_t covered_pixels(void (*fill)(POLY*), const FillCase& c) {
+    SCRVERT v[3] = {c.corner[0], c.corner[1], c.corner[2]};
+    POLY p{{&v[0], &v[1], &v[2]}};
+    const size_t size = size_t(screen->Width) * screen->Height;
+    std::vector<unsigned char> zeros(size);
+    std::memset(w_screen, 0, size);
+    fill(&p);
+    std::memcpy(zeros.data(), w_screen, size);
+    std::memset(w_screen, 0xFF, size);
+    fill(&p);
+    int64_t n = 0;
+    for (size_t i = 0; i < size; i++) n += (zeros[i] != 0 || w_screen[i] != 0xFF) ? 1 : 0;
+    std::memset(w_screen, 0, size);
+    return n;
+}
+
+void bench_fill(benchmark::State& state, void (*fill)(POLY*), const FillCase& c) {
+    if (!use_display(state, 0x105)) return;
+    SCRVERT v[3] = {c.corner[0], c.corner[1], c.corner[2]};
+    POLY p{{&v[0], &v[1], &v[2]}};
+    const int64_t pixels = covered_pixels(fill, c);
+    for (auto _ : state) {
+        fill(&p);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * pixels);
+    state.counters["pixels"] = double(pixels);
+}
+
+// ---- The two views on a model -----------------------------------------------------------------
+
+void bench_view(benchmark::State& state, const std::string& model, int mode, bool solid,
+                void (*draw)()) {
+    if (!use_model(state, model) || !use_display(state, mode)) return;
+    th = 0;
+    for (auto _ : state) {
+        turn_camera();
+        if (solid) rotate_katheta();
+        draw();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(Numb));
+}
+
+// ---- Presentation -----------------------------------------------------------------------------
+
+void bench_show_page(benchmark::State& state, int mode) {
+    if (!use_display(state, mode)) return;
+    for (auto _ : state) screen->VESAShowPage();
+    state.SetBytesProcessed(state.iterations() * int64_t(screen->Width) * screen->Height);
+}
+
+// The middle half of the frame's rows.
+void bench_show_zone(benchmark::State& state, int mode) {
+    if (!use_display(state, mode)) return;
+    const int first = int(screen->Height) / 4, last = 3 * int(screen->Height) / 4;
+    for (auto _ : state) screen->VESAShowZone(first, last);
+    state.SetBytesProcessed(state.iterations() * int64_t(last - first + 1) * screen->Width);
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+void bench_load_prepare(benchmark::State& state, const std::string& model) {
+    loaded_model.clear();
+    for (auto _ : state) {
+        if (!stage_model(model_path(model).c_str())) {
+            state.SkipWithError(("cannot load " + model_path(model)).c_str());
+            return;
+        }
+    }
+    loaded_model = model;
+    state.SetItemsProcessed(state.iterations() * int64_t(Numb));
+}
+
+// ---- The floor --------------------------------------------------------------------------------
+
+// The whole frame to video memory through the emulated path the kit uses: movedata into
+// window A, one window position per 64 KB.
+void floor_copy() {
+    const size_t total = size_t(screen->Width) * screen->Height;
+    const unsigned ds = _go32_my_ds(), video = _go32_conventional_mem_selector();
+    if (screen->Mode == VESA_VGA_MODE) {
+        movedata(ds, reinterpret_cast<uintptr_t>(w_screen), video, 0xA0000, total);
+        return;
+    }
+    for (size_t at = 0, bank = 0; at < total; at += 65536, bank++) {
+        screen->VESASetBank(uint16_t(bank));
+        const size_t n = total - at < 65536 ? total - at : 65536;
+        movedata(ds, reinterpret_cast<uintptr_t>(w_screen + at), video, 0xA0000, n);
+    }
+}
+
+void floor_clear() { std::memset(w_screen, 0, size_t(screen->Width) * screen->Height); }
+
+// One texel per pixel for `pixels` pixels, rows of the map read along u.
+void floor_texels(int64_t pixels) {
+    unsigned char* out = w_screen;
+    for (int64_t i = 0; i < pixels; i++) out[i] = map[size_t(i) & 0xFFFF];
+    benchmark::ClobberMemory();
+}
+
+// Pixels the model covers in its first frame (start-up's camera), found as in covered_pixels.
+int64_t model_coverage() {
+    const size_t size = size_t(screen->Width) * screen->Height;
+    th = 0;
+    setup_view();
+    rotate_katheta();
+    std::memset(w_screen, 0, size);
+    drawpolys();
+    std::vector<unsigned char> zeros(w_screen, w_screen + size);
+    std::memset(w_screen, 0xFF, size);
+    drawpolys();
+    int64_t n = 0;
+    for (size_t i = 0; i < size; i++) n += (zeros[i] != 0 || w_screen[i] != 0xFF) ? 1 : 0;
+    std::memset(w_screen, 0, size);
+    return n;
+}
+
+void bench_floor_clear(benchmark::State& state, int mode) {
+    if (!use_display(state, mode)) return;
+    for (auto _ : state) {
+        floor_clear();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(screen->Width) * screen->Height);
+}
+
+void bench_floor_copy(benchmark::State& state, int mode) {
+    if (!use_display(state, mode)) return;
+    for (auto _ : state) floor_copy();
+    state.SetBytesProcessed(state.iterations() * int64_t(screen->Width) * screen->Height);
+}
+
+// Clear, copy and the covered texels of one frame of `model`: what no renderer can undercut.
+void bench_floor(benchmark::State& state, const std::string& model, int mode) {
+    if (!use_model(state, model) || !use_display(state, mode)) return;
+    const int64_t pixels = model_coverage();
+    for (auto _ : state) {
+        floor_clear();
+        floor_texels(pixels);
+        floor_copy();
+    }
+    state.counters["pixels"] = double(pixels);
+    state.counters["coverage"] = double(pixels) / (double(screen->Width) * screen->Height);
+}
+
+void register_all() {
+    for (const FillCase& c : FILL_CASES) {
+        benchmark::RegisterBenchmark((std::string("GouraudFill_Tri/") + c.name).c_str(),
+                                     [&c](benchmark::State& s) { bench_fill(s, GouraudFill_Tri, c); });
+        benchmark::RegisterBenchmark(
+            (std::string("GouraudFill_Tri_reference/") + c.name).c_str(),
+            [&c](benchmark::State& s) { bench_fill(s, GouraudFill_Tri_reference, c); });
+    }
+    const std::string largest = STAGE_MODELS[std::size(STAGE_MODELS) - 1];
+    for (const StageMode& m : STAGE_MODES) {
+        const int mode = m.mode;
+        const std::string at = std::string("/") + m.name;
+        benchmark::RegisterBenchmark(("drawpolys/" + largest + at).c_str(),
+                                     [=](benchmark::State& s) { bench_view(s, largest, mode, true, drawpolys); });
+        benchmark::RegisterBenchmark(("drawwirepolys/" + largest + at).c_str(), [=](benchmark::State& s) {
+            bench_view(s, largest, mode, false, drawwirepolys);
+        });
+    }
+    for (const StageMode& m : STAGE_MODES) {
+        const int mode = m.mode;
+        const std::string at = std::string("/") + m.name;
+        benchmark::RegisterBenchmark(("VESAShowPage" + at).c_str(),
+                                     [=](benchmark::State& s) { bench_show_page(s, mode); });
+        benchmark::RegisterBenchmark(("VESAShowZone" + at).c_str(),
+                                     [=](benchmark::State& s) { bench_show_zone(s, mode); });
+        benchmark::RegisterBenchmark(("floor_clear" + at).c_str(),
+                                     [=](benchmark::State& s) { bench_floor_clear(s, mode); });
+        benchmark::RegisterBenchmark(("floor_copy" + at).c_str(),
+                                     [=](benchmark::State& s) { bench_floor_copy(s, mode); });
+    }
+    for (const char* model : STAGE_MODELS) {
+        for (const StageMode& m : STAGE_MODES) {
+            const int mode = m.mode;
+            const std::string name = model;
+            benchmark::RegisterBenchmark(("floor/" + name + "/" + m.name).c_str(),
+                                         [=](benchmark::State& s) { bench_floor(s, name, mode); });
+        }
+    }
+    benchmark::RegisterBenchmark(("load_prepare/" + largest).c_str(),
+                                 [=](benchmark::State& s) { bench_load_prepare(s, largest); })
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Our own option first; Google Benchmark refuses options it does not know.
+    int kept = 1;
+    for (int i = 1; i < argc; i++) {
+        if (std::strncmp(argv[i], "--data=", 7) == 0) {
+            data_dir = argv[i] + 7;
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (!stage_envmap((data_dir + "/env.map").c_str())) {
+        std::fprintf(stderr, "glintorb-bench: cannot read %s/env.map\n", data_dir.c_str());
+        return 1;
+    }
+    if (!stage_store()) return 1;
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    stage_release_display();
+    return 0;
+}

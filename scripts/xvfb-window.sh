@@ -1,0 +1,38 @@
+#!/bin/sh
+# Runs the window front end on a virtual X server and steers it as a user would: mode 1, the
+# camera turning under a held key, the wireframe, F12 screenshots, then Escape. Shows that the
+# window works on a machine without a display. Needs xvfb (xvfb-run) and xdotool.
+set -eu
+build=$(cd "${1:-build}" && pwd)
+model=${2:-cube}
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${GLINTORB_IN_XVFB:-}" != 1 ]; then
+    GLINTORB_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$model"
+fi
+shots="$build/window-demo"
+mkdir -p "$shots"
+rm -f "$shots"/glintorb-*.png
+cp "$here/../data/env.map" "$here/../data/$model.plg" "$shots/"
+cd "$shots"
+fifo=$(mktemp -u)
+mkfifo "$fifo"
+"$build/glintorb" "$model" <"$fifo" &
+viewer=$!
+exec 3>"$fifo"
+rm -f "$fifo"
+printf '1 ' >&3
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^glintorb - ' | head -n 1)
+title=$(xdotool getwindowname "$window")
+hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
+sleep 0.5
+hold F12 0.1
+hold Right 1
+hold F12 0.1
+hold w 0.1
+sleep 0.3
+hold F12 0.1
+hold Escape 0.1
+exec 3>&-
+wait "$viewer"
+echo
+echo "Screenshots of the window \"$title\" are in $shots/"
