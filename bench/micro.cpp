@@ -157,28 +157,39 @@ void floor_copy() {
 
 void floor_clear() { std::memset(w_screen, 0, size_t(screen->Width) * screen->Height); }
 
-// One texel per pixel for `pixels` pixels, rows of the map read along u.
+// One texel per pixel for `pixels` pixels in a row: the map position steps in 16.16 along the
+// row as a span's does, one map read and one store per pixel, with nothing else to do.
 void floor_texels(int64_t pixels) {
-    unsigned char* out = w_screen;
-    for (int64_t i = 0; i < pixels; i++) out[i] = map[size_t(i) & 0xFFFF];
+    unsigned char* __restrict out = w_screen;
+    const unsigned char* __restrict texels = map;
+    uint32_t u = 0, v = 0;
+    for (int64_t i = 0; i < pixels; i++) {
+        out[i] = texels[((v >> 8) & 0xFF00) | (u >> 16 & 0xFF)];
+        u += 0x5A3D;
+        v += 0x1C71;
+    }
     benchmark::ClobberMemory();
 }
 
-// Pixels the model covers in its first frame (start-up's camera), found as in covered_pixels.
+// Pixels the model covers per frame on average over one turn of the camera (th = 0, 2, ..,
+// 358 as the whole-program runs turn it), found as in covered_pixels.
 int64_t model_coverage() {
     const size_t size = size_t(screen->Width) * screen->Height;
+    std::vector<unsigned char> zeros(size);
+    int64_t n = 0, frames = 0;
+    for (th = 0; th < 360; th += 2, frames++) {
+        setup_view();
+        rotate_katheta();
+        std::memset(w_screen, 0, size);
+        drawpolys();
+        std::memcpy(zeros.data(), w_screen, size);
+        std::memset(w_screen, 0xFF, size);
+        drawpolys();
+        for (size_t i = 0; i < size; i++) n += (zeros[i] != 0 || w_screen[i] != 0xFF) ? 1 : 0;
+    }
+    std::memset(w_screen, 0, size);
     th = 0;
-    setup_view();
-    rotate_katheta();
-    std::memset(w_screen, 0, size);
-    drawpolys();
-    std::vector<unsigned char> zeros(w_screen, w_screen + size);
-    std::memset(w_screen, 0xFF, size);
-    drawpolys();
-    int64_t n = 0;
-    for (size_t i = 0; i < size; i++) n += (zeros[i] != 0 || w_screen[i] != 0xFF) ? 1 : 0;
-    std::memset(w_screen, 0, size);
-    return n;
+    return n / frames;
 }
 
 void bench_floor_clear(benchmark::State& state, int mode) {
@@ -196,7 +207,8 @@ void bench_floor_copy(benchmark::State& state, int mode) {
     state.SetBytesProcessed(state.iterations() * int64_t(screen->Width) * screen->Height);
 }
 
-// Clear, copy and the covered texels of one frame of `model`: what no renderer can undercut.
+// Clear, copy and the covered texels of an average frame of `model`: what no renderer can
+// undercut.
 void bench_floor(benchmark::State& state, const std::string& model, int mode) {
     if (!use_model(state, model) || !use_display(state, mode)) return;
     const int64_t pixels = model_coverage();

@@ -125,7 +125,7 @@ inline int64_t bottom_clip(int64_t count, int32_t bottom) {
     return bottom > CLIPBOTTOM ? count - (int64_t(bottom) - CLIPBOTTOM) : count;
 }
 
-// Every number the filler takes fits the integer part of a 16.16 value.
+// Whether n fits the integer part of a 16.16 value, a signed 16-bit number.
 inline bool fits_16(int32_t n) { return n >= -32768 && n <= 32767; }
 
 template <auto span>

@@ -33,7 +33,9 @@ max_len() {
 }
 
 if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
-    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DGLINTORB_FUZZ=ON -DGLINTORB_WINDOW=OFF \
+    # Only the fuzz targets are built; the window front end stays configured (as everywhere
+    # else) because the tests' folder list expects it.
+    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DGLINTORB_FUZZ=ON \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
     cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}" || exit 1
 fi
@@ -51,7 +53,8 @@ run_target() {
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$BUILD/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
         -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$artifacts" \
-        "$corpus" "$ROOT/tests/fixtures/fuzz/$t" >"$LOGS/$t.log" 2>&1
+        "$corpus" "$ROOT/tests/fixtures/fuzz/$t" $(ls -d "$ROOT/tests/fixtures/fuzz/crashes/$t" 2>/dev/null) \
+        >"$LOGS/$t.log" 2>&1
     local status=$?
     local runs
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$LOGS/$t.log" | grep -o '[0-9]*$')

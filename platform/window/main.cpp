@@ -93,7 +93,10 @@ public:
     WindowThread(MonitorHandoff& handoff, std::atomic<bool>& close_requested, const char* model)
         : handoff_(handoff), close_requested_(close_requested), model_(model) {}
 
-    // Runs until the program ends, then closes the window and SDL.
+    // Runs until the program ends, then closes the window. SDL itself is left running: the
+    // process ends a moment later, which closes the display connection, and SDL_Quit would
+    // unload the X libraries first and leave their start-up allocations untraceable to a
+    // leak checker.
     void run() {
         using Clock = RefreshClock::Clock;
         for (;;) {
@@ -111,7 +114,6 @@ public:
             }
         }
         window_.close();
-        SDL_Quit();
     }
 
 private:
@@ -257,6 +259,10 @@ private:
 };
 
 }  // namespace
+
+// For builds with LeakSanitizer: libdbus, which SDL starts for the desktop's services, drops
+// its last pointer to one block of its own at start-up. Unused in other builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
 int main(int argc, char** argv) {
     int first_program_argument = 1;

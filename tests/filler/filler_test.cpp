@@ -122,7 +122,8 @@ protected:
     std::vector<unsigned char> memory_;
 };
 
-// The worked example in a 20 x 12 frame: T, M, B in the given order, M right of the long edge.
+// A triangle in a 20 x 12 frame whose rows are worked out by hand: T, M, B in this order, M
+// right of the long edge.
 const SCRVERT EX_T{2, 1, 10, 10}, EX_M{15, 5, 40, 20}, EX_B{6, 10, 20, 60};
 const std::vector<RowSpan> EXAMPLE_ROWS = {
     {1, 2, 2, 10, 10},  {2, 2, 5, 11, 15},  {3, 2, 8, 12, 21},
@@ -132,7 +133,7 @@ const std::vector<RowSpan> EXAMPLE_ROWS = {
 
 SCRVERT shifted(SCRVERT p, int dy) { return {p.x, p.y + dy, p.u, p.v}; }
 
-TEST_F(Filler, WorkedExampleRowByRow) {
+TEST_F(Filler, ExampleTriangleRowByRow) {
     const Picture p = draw(EX_T, EX_M, EX_B);
     EXPECT_EQ(spans(p), EXAMPLE_ROWS);
     EXPECT_EQ(hscx, 119629);

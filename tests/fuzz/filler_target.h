@@ -11,11 +11,13 @@
 //     leave pixels behind when it clears the band);
 //   - pixels lie in the triangle's rows (the bottom vertex's row excluded) and, for triangles
 //     of ordinary size, within a column of the triangle's horizontal extent, which also
-//     catches a span running past a row's end into the next row.
+//     catches a span running past a row's end into the next row;
+//   - GouraudFill_Tri_reference, the plain version, draws the same frame and band.
 #pragma once
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
@@ -72,17 +74,35 @@ inline Neighbourhood find_neighbourhood() {
     return n;
 }
 
+// Poisons the neighbourhood for the filler's call (on), and afterwards puts back exactly the
+// poisoning AddressSanitizer had there (its red zones around each global), recorded per
+// 8-byte granule at the first call.
 inline void poison(const Neighbourhood& n, bool on) {
 #ifdef GLINTORB_FUZZ_ASAN
     const uintptr_t m = uintptr_t(map), e = uintptr_t(map + sizeof map);
+    static const std::vector<bool> original = [&] {
+        std::vector<bool> granules;
+        for (uintptr_t a = n.low; a < n.high; a += 8) {
+            granules.push_back(__asan_address_is_poisoned(reinterpret_cast<void*>(a)) != 0);
+        }
+        return granules;
+    }();
     if (on) {
         if (n.low < m) ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(n.low), m - n.low);
         if (e < n.high) ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(e), n.high - e);
-    } else {
-        // Unpoisoning also lifts ASan's own red zones there; reads in the gaps are then missed
-        // until the next call poisons them again, which is only while the target checks.
-        if (n.low < m) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(n.low), m - n.low);
-        if (e < n.high) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(e), n.high - e);
+        return;
+    }
+    if (n.low < m) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(n.low), m - n.low);
+    if (e < n.high) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(e), n.high - e);
+    for (size_t g = 0; g < original.size();) {
+        if (!original[g]) {
+            g++;
+            continue;
+        }
+        size_t end = g;
+        while (end < original.size() && original[end]) end++;
+        ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(n.low + 8 * g), 8 * (end - g));
+        g = end;
     }
 #else
     (void)n, (void)on;
@@ -103,7 +123,9 @@ inline void fuzz_filler(const uint8_t* data, size_t size) {
     }();
 
     FuzzReader reader(data, size);
-    const FrameSize& frame = FRAMES[reader.byte() % (sizeof FRAMES / sizeof FRAMES[0])];
+    // The small frame half of the time: most of its triangles cross an edge, and it is cheap.
+    constexpr int FRAME_CHOICES[] = {0, 0, 0, 0, 0, 1, 2, 3, 4, 5};
+    const FrameSize& frame = FRAMES[FRAME_CHOICES[reader.byte() % 10]];
     SCRVERT v[3];
     for (SCRVERT& s : v) {
         s.x = reader.mixed();
@@ -128,7 +150,24 @@ inline void fuzz_filler(const uint8_t* data, size_t size) {
     poison(neighbourhood, true);
     GouraudFill_Tri(&poly);
     poison(neighbourhood, false);
+    const int32_t band_top = topy, band_bottom = bottomy;
+
+    // The plain version the filler keeps as its reference must give the same frame and band.
+    static std::unique_ptr<unsigned char[]> plain_buffers[sizeof FRAMES / sizeof FRAMES[0]];
+    std::unique_ptr<unsigned char[]>& plain = plain_buffers[&frame - FRAMES];
+    if (!plain) plain.reset(new unsigned char[pixels]);
+    std::memset(plain.get(), UNWRITTEN, pixels);
+    w_screen = plain.get();
+    topy = frame.height;
+    bottomy = 0;
+    poison(neighbourhood, true);
+    GouraudFill_Tri_reference(&poly);
+    poison(neighbourhood, false);
     w_screen = nullptr;
+    FUZZ_CHECK(topy == band_top && bottomy == band_bottom, "band %d..%d, the reference's %d..%d",
+               band_top, band_bottom, topy, bottomy);
+    FUZZ_CHECK(std::memcmp(plain.get(), buffer.get(), pixels) == 0,
+               "the frame differs from the reference filler's");
 
     FUZZ_CHECK(poly.p[0] == &v[0] && poly.p[1] == &v[1] && poly.p[2] == &v[2], "the POLY changed");
     FUZZ_CHECK(std::memcmp(given, v, sizeof v) == 0, "the vertex records changed");

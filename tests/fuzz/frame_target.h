@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <vector>
 
 #include "display/vesalib.h"
 #include "driver/driver.h"
@@ -21,7 +22,8 @@
 
 namespace frame_fuzz {
 
-constexpr int MODES[] = {VESA_VGA_MODE, VESA_VGA_MODE, VESA_VGA_MODE, 0x100, 0x101, 0x103, 0x105};
+// VGA most often: it is the cheapest, and the band and clipping rules are the same in all.
+constexpr int MODES[] = {VESA_VGA_MODE, VESA_VGA_MODE, VESA_VGA_MODE, VESA_VGA_MODE, 0x100, 0x101, 0x103, 0x105};
 
 // Scan codes (set 1) of the keys held by the script, in the order of a frame's key bits.
 constexpr uint8_t HELD_KEYS[] = {0x39 /* space */, 0x2F /* v */, 0x4B /* left */,
@@ -95,11 +97,27 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
     keys.presented = 0;
     for (uint8_t& h : keys.held) h = reader.byte();
 
-    // Start-up's part, from the kit to the installed handler.
-    machine_reset();
+    // Start-up's part, from the kit to the installed handler. Setting a mode clears all of
+    // the adapter's memory, which would dominate the run, so the kit of the previous input is
+    // kept while the mode stays the same (its frame buffer is cleared below, as start-up
+    // does). A kit's conventional-memory transfer blocks are never given back (as on DOS),
+    // so the machine is powered back now and then, whenever no kit is alive.
+    static VESAKit* kit = nullptr;
+    static int kit_mode = -1;
+    static uint32_t kits_made = 0;
+    if (kit != nullptr && kit_mode != mode) {
+        delete kit;
+        kit = nullptr;
+    }
     machine_attach(&keys);
-    screen = new VESAKit(mode);
-    FUZZ_CHECK(screen->Status == VESA_READY, "mode 0x%x: status %d", mode, screen->Status);
+    if (kit == nullptr) {
+        if (kits_made++ % 64 == 0) machine_reset();
+        kit = new VESAKit(mode);
+        FUZZ_CHECK(kit->Status == VESA_READY, "mode 0x%x: status %d", mode, kit->Status);
+        kit->VESAInit256();
+        kit_mode = mode;
+    }
+    screen = kit;
     for (uint32_t r = 0; r < screen->Height && r < 1024; r++) offst[r] = int32_t(r * screen->Width);
     MAXX = int32_t(screen->Width) - 1;
     MAXY = int32_t(screen->Height) - 1;
@@ -109,7 +127,6 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
     topy = bottomy = oldtopy = oldbottomy = 0;
     ispr_esc = ispr_w = ispr_v = ispr_space = 0;
     ispr_up = ispr_left = ispr_right = ispr_down = 0;
-    screen->VESAInit256();
     screen->VESASet256Palette(reinterpret_cast<char*>(palette));
     screen->VESAClearPage();
     SmartKeys();
@@ -118,7 +135,9 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
 
     const uint32_t width = screen->Width, height = screen->Height;
     const unsigned char* buffer = screen->Buffer;
-    for (size_t i = 0; i < size_t(width) * height; i++) {
+    static const std::vector<unsigned char> zeros(1024 * 768, 0);
+    const size_t pixels = size_t(width) * height;
+    for (size_t i = 0; pixels <= zeros.size() && std::memcmp(buffer, zeros.data(), pixels) != 0; i++) {
         FUZZ_CHECK(buffer[i] == 0, "pixel (%zu, %zu) = %d left in the frame buffer after the loop",
                    i % width, i / width, buffer[i]);
     }
@@ -130,7 +149,6 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
     FUZZ_CHECK(mi >= -PLG_EYE_LIMIT && mi <= PLG_EYE_LIMIT, "distance %d after the loop", mi);
     FUZZ_CHECK(th >= -720 && th < 720 && phi >= -720 && phi < 720,
                "angles %d, %d after the loop leave the tables", th, phi);
-    delete screen;
     screen = nullptr;
     w_screen = nullptr;
     machine_attach(nullptr);

@@ -66,7 +66,7 @@ inline Reference reference_clip(Segment s, int32_t maxx, int32_t maxy) {
         if (c1 & c2) return r;
         const bool first = c1 != 0;
         const int oc = first ? c1 : c2;
-        int64_t x, y;
+        int64_t x = 0, y = 0;
         std::optional<int64_t> t;
         if (oc & OUT_LEFT) {
             x = 0;

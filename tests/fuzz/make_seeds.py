@@ -96,7 +96,7 @@ def mixed32(v):
     return bytes([3]) + struct.pack("<i", v)
 
 
-# Filler: frame index (0: 20 x 12), then x, y, u, v of three vertices.
+# Filler: frame choice (0..4: 20 x 12, 5: 320 x 200), then x, y, u, v of three vertices.
 def tri(frame, verts, enc=mixed8):
     return bytes([frame]) + b"".join(enc(c) for vert in verts for c in vert)
 
@@ -104,8 +104,8 @@ def tri(frame, verts, enc=mixed8):
 put("filler", "worked_example", tri(0, [(2, 1, 10, 10), (15, 5, 40, 20), (6, 10, 20, 60)]))
 put("filler", "flat_top", tri(0, [(1, 2, 0, 0), (18, 2, 254, 0), (9, 11, 100, 254)]))
 put("filler", "clipped", tri(0, [(-30, -5, 0, 0), (50, 3, 254, 20), (4, 40, -1, 254)]))
-put("filler", "vga_wide", tri(1, [(-32768, 10, 0, 0), (32767, 50, 254, 254), (100, 300, 255, 256)], mixed32))
-put("filler", "far_rows", tri(1, [(10, -2000000000, 0, 0), (200, 5, 9, 9), (50, 2000000000, 3, 3)], mixed32))
+put("filler", "vga_wide", tri(5, [(-32768, 10, 0, 0), (32767, 50, 254, 254), (100, 300, 255, 256)], mixed32))
+put("filler", "far_rows", tri(5, [(10, -2000000000, 0, 0), (200, 5, 9, 9), (50, 2000000000, 3, 3)], mixed32))
 
 # Line: frame index (5: 40 x 30), then x1, y1, x2, y2.
 def seg(frame, s, enc=mixed8):
@@ -139,7 +139,7 @@ CUBE_TRIS = [(0, 3, 2), (0, 2, 1), (4, 5, 6), (4, 6, 7), (0, 1, 5), (0, 5, 4), (
 put("frame", "cube_solid", frame_seed(0, CUBE_POINTS, CUBE_TRIS, 0, 60, 150, (2, 2, 2), 0, [4, 8, 16, 32]))
 put("frame", "cube_wire", frame_seed(0, CUBE_POINTS, CUBE_TRIS, 30, -60, 300, (5, 3, 7), 1, [1, 2, 4, 8, 16, 32]))
 put("frame", "close_eye", frame_seed(0, CUBE_POINTS, CUBE_TRIS, 0, 60, 101, (2, 2, 50), 0, [1, 1, 1, 1]))
-put("frame", "big_steps", frame_seed(3, CUBE_POINTS, CUBE_TRIS, 360, -360, -8192,
+put("frame", "big_steps", frame_seed(7, CUBE_POINTS, CUBE_TRIS, 360, -360, -8192,
                                      (2000000000, -2000000000, -2147483647), 0, [63] * 8))
 put("frame", "sheet", frame_seed(0, [(-4096, 0, -4096), (4095, 0, -4096), (0, 0, 4095)], [(0, 1, 2), (0, 2, 1)],
                                  0, 90, 10, (1, 1, 1), 0, [2, 2]))

@@ -138,6 +138,9 @@ WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::strin
         dup2(err, 2);
         setenv("DISPLAY", display.name().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
+        // SDL's own renderer: a virtual X server has no GPU, and the GL one would run Mesa's
+        // software rasteriser threads, which the sanitizers cannot see into.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(GLINTORB_WINDOW_EXE));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

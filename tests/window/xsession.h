@@ -40,7 +40,8 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-// glintorb in a window on `display`, run in `dir` with `input` on its standard input.
+// glintorb in a window on `display`, run in `dir` with `input` on its standard input, its
+// standard output and error in stdout.txt and stderr.txt there.
 class WindowRun {
 public:
     WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
