@@ -2,7 +2,7 @@
 # Runs the viewer in a window when there is a display, else the headless demo.
 set -eu
 build=$(cd "${1:-build}" && pwd)
-model=${2:-cube}
+model=${2:-knot}
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -x "$build/glintorb" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
     cd "$here/../data"

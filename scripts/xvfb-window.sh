@@ -4,7 +4,7 @@
 # window works on a machine without a display. Needs xvfb (xvfb-run) and xdotool.
 set -eu
 build=$(cd "${1:-build}" && pwd)
-model=${2:-cube}
+model=${2:-knot}
 here=$(cd "$(dirname "$0")" && pwd)
 if [ "${GLINTORB_IN_XVFB:-}" != 1 ]; then
     GLINTORB_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$model"

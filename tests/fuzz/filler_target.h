@@ -80,12 +80,20 @@ inline Neighbourhood find_neighbourhood() {
 inline void poison(const Neighbourhood& n, bool on) {
 #ifdef GLINTORB_FUZZ_ASAN
     const uintptr_t m = uintptr_t(map), e = uintptr_t(map + sizeof map);
-    static const std::vector<bool> original = [&] {
-        std::vector<bool> granules;
+    struct Run {
+        uintptr_t start, size;
+    };
+    static const std::vector<Run> original = [&] {
+        std::vector<Run> runs;
         for (uintptr_t a = n.low; a < n.high; a += 8) {
-            granules.push_back(__asan_address_is_poisoned(reinterpret_cast<void*>(a)) != 0);
+            if (!__asan_address_is_poisoned(reinterpret_cast<void*>(a))) continue;
+            if (!runs.empty() && runs.back().start + runs.back().size == a) {
+                runs.back().size += 8;
+            } else {
+                runs.push_back({a, 8});
+            }
         }
-        return granules;
+        return runs;
     }();
     if (on) {
         if (n.low < m) ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(n.low), m - n.low);
@@ -94,16 +102,7 @@ inline void poison(const Neighbourhood& n, bool on) {
     }
     if (n.low < m) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(n.low), m - n.low);
     if (e < n.high) ASAN_UNPOISON_MEMORY_REGION(reinterpret_cast<void*>(e), n.high - e);
-    for (size_t g = 0; g < original.size();) {
-        if (!original[g]) {
-            g++;
-            continue;
-        }
-        size_t end = g;
-        while (end < original.size() && original[end]) end++;
-        ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(n.low + 8 * g), 8 * (end - g));
-        g = end;
-    }
+    for (const Run& r : original) ASAN_POISON_MEMORY_REGION(reinterpret_cast<void*>(r.start), r.size);
 #else
     (void)n, (void)on;
 #endif

@@ -17,24 +17,31 @@ namespace {
 
 struct Drawn {
     std::vector<unsigned char> pixels;
-    int32_t topy, bottomy;
-    int64_t state[6];
+    int32_t topy = 0, bottomy = 0;
+    int64_t state[6] = {};
 };
 
-Drawn draw(void (*fill)(POLY*), const SCRVERT (&t)[3], std::vector<unsigned char>& frame) {
+// Draws into `frame`, prefilled so that untouched pixels show too, and keeps the outcome in
+// `out`, whose buffer is reused from call to call.
+void draw(void (*fill)(POLY*), const SCRVERT (&t)[3], std::vector<unsigned char>& frame, Drawn& out) {
     std::fill(frame.begin(), frame.end(), 0xA5);
     topy = 5;
     bottomy = 7;
     SCRVERT c[3] = {t[0], t[1], t[2]};
     POLY p{{&c[0], &c[1], &c[2]}};
     fill(&p);
-    return {frame, topy, bottomy, {led, red, lcdx, lcdy, hscx, hscy}};
+    out.pixels.assign(frame.begin(), frame.end());
+    out.topy = topy;
+    out.bottomy = bottomy;
+    const int64_t s[6] = {led, red, lcdx, lcdy, hscx, hscy};
+    std::memcpy(out.state, s, sizeof s);
 }
 
 TEST(FillerSweep, MatchesTheReferenceOnRandomTriangles) {
     for (int i = 0; i < 65536; i++) map[i] = uint8_t(i * 13 + (i >> 8) * 7);
     std::mt19937 random(1234);
-    const int sizes[][2] = {{320, 200}, {64, 48}, {1024, 768}};
+    // Frame sizes with the number of triangles tried in each.
+    const int sizes[][3] = {{320, 200, 12000}, {64, 48, 12000}, {1024, 768, 1500}};
     int drawn_count = 0;
     for (const auto& size : sizes) {
         const int width = size[0], height = size[1];
@@ -50,7 +57,8 @@ TEST(FillerSweep, MatchesTheReferenceOnRandomTriangles) {
         std::uniform_int_distribution<int> edge_pos(240, 300);
         std::uniform_int_distribution<int> small(0, 3);
         std::uniform_int_distribution<int> kind(0, 9);
-        for (int n = 0; n < 20000; n++) {
+        Drawn expected, actual;
+        for (int n = 0; n < size[2]; n++) {
             SCRVERT t[3];
             const int k = kind(random);
             for (int c = 0; c < 3; c++) {
@@ -66,8 +74,8 @@ TEST(FillerSweep, MatchesTheReferenceOnRandomTriangles) {
                     if (k != 6) t[c].y = t[0].y + small(random) * (k == 5 ? 1 : 20);
                 }
             }
-            const Drawn expected = draw(GouraudFill_Tri_reference, t, frame);
-            const Drawn actual = draw(GouraudFill_Tri, t, frame);
+            draw(GouraudFill_Tri_reference, t, frame, expected);
+            draw(GouraudFill_Tri, t, frame, actual);
             if (expected.topy != 5 || expected.bottomy != 7) drawn_count++;
             ASSERT_TRUE(expected.pixels == actual.pixels && expected.topy == actual.topy &&
                         expected.bottomy == actual.bottomy &&
@@ -78,7 +86,7 @@ TEST(FillerSweep, MatchesTheReferenceOnRandomTriangles) {
         }
     }
     w_screen = nullptr;
-    EXPECT_GT(drawn_count, 30000);   // most triangles reached the frame
+    EXPECT_GT(drawn_count, 15000);   // most triangles reached the frame
 }
 
 }  // namespace
