@@ -12,6 +12,7 @@
 
 #include "bench/stage.h"
 #include "platform/dpmi.h"
+#include "render/reference.h"
 
 namespace {
 
@@ -94,13 +95,13 @@ void bench_fill(benchmark::State& state, void (*fill)(POLY*), const FillCase& c)
 
 // ---- The two views on a model -----------------------------------------------------------------
 
-void bench_view(benchmark::State& state, const std::string& model, int mode, bool solid,
-                void (*draw)()) {
+// `draw` is one frame's drawing after the view set-up: for the solid view the normals'
+// rotation and drawpolys, as the loop calls them.
+void bench_view(benchmark::State& state, const std::string& model, int mode, void (*draw)()) {
     if (!use_model(state, model) || !use_display(state, mode)) return;
     th = 0;
     for (auto _ : state) {
         turn_camera();
-        if (solid) rotate_katheta();
         draw();
         benchmark::ClobberMemory();
     }
@@ -233,11 +234,25 @@ void register_all() {
     for (const StageMode& m : STAGE_MODES) {
         const int mode = m.mode;
         const std::string at = std::string("/") + m.name;
-        benchmark::RegisterBenchmark(("drawpolys/" + largest + at).c_str(),
-                                     [=](benchmark::State& s) { bench_view(s, largest, mode, true, drawpolys); });
-        benchmark::RegisterBenchmark(("drawwirepolys/" + largest + at).c_str(), [=](benchmark::State& s) {
-            bench_view(s, largest, mode, false, drawwirepolys);
+        benchmark::RegisterBenchmark(("drawpolys/" + largest + at).c_str(), [=](benchmark::State& s) {
+            bench_view(s, largest, mode, [] {
+                rotate_katheta();
+                drawpolys();
+            });
         });
+        benchmark::RegisterBenchmark(("drawwirepolys/" + largest + at).c_str(),
+                                     [=](benchmark::State& s) { bench_view(s, largest, mode, drawwirepolys); });
+        // The plain versions the fast ones replace, for the same frames.
+        benchmark::RegisterBenchmark(("drawpolys_reference/" + largest + at).c_str(), [=](benchmark::State& s) {
+            bench_view(s, largest, mode, [] {
+                rotate_katheta_reference();
+                drawpolys_reference();
+            });
+        });
+        benchmark::RegisterBenchmark(("drawwirepolys_reference/" + largest + at).c_str(),
+                                     [=](benchmark::State& s) {
+                                         bench_view(s, largest, mode, drawwirepolys_reference);
+                                     });
     }
     for (const StageMode& m : STAGE_MODES) {
         const int mode = m.mode;

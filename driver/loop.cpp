@@ -56,7 +56,7 @@ int32_t main_loop() {
         // Every flag is read afresh at each test: the keyboard interrupt writes them.
         if (ispr_esc != 0) break;
 
-        // Space stops once mi is no longer above twice the step; V has no limit of its own.
+        // Space stops once mi is no longer above twice the step; V only at the distance limit.
         if (ispr_space != 0 && int64_t(mi) > 2 * int64_t(dmi)) mi = held_distance(int64_t(mi) - dmi);
         if (ispr_v != 0) mi = held_distance(int64_t(mi) + dmi);
         if (ispr_left != 0) th -= angle_step(dth);

@@ -38,7 +38,7 @@ MODELS = ["cube", "torus", "knot", "knot8000", "knot15000"]
 MODES = [("1", "320x200"), ("2", "640x400"), ("3", "640x480"), ("4", "800x600"), ("5", "1024x768")]
 MIN_FRAMES = 500 if quick else 2000
 RUN_SECONDS = 0.1 if quick else 0.5
-REPEATS = 1 if quick else 3
+REPEATS = 1 if quick else 5
 
 def log(text):
     print(text, file=sys.stderr, flush=True)
@@ -90,17 +90,17 @@ def run_once(model, mode_key, frames, wire):
     return seconds, usage.ru_maxrss, triangles
 
 def throughput(model, mode_key, wire):
-    """Frames/s with start-up removed: runs of N and 2N frames, the best of REPEATS each,
-    differenced. N is at least MIN_FRAMES and large enough for about RUN_SECONDS."""
+    """Frames/s with start-up removed: runs of N and 2N frames, taken in turn REPEATS times,
+    the shortest of each differenced (other work on the machine only ever adds time). N is
+    at least MIN_FRAMES and large enough for about RUN_SECONDS."""
     probe, _, triangles = run_once(model, mode_key, MIN_FRAMES, wire)
     n = max(MIN_FRAMES, min(200000, int(MIN_FRAMES * RUN_SECONDS / max(probe, 1e-3)) + 1))
-    best_n = min(run_once(model, mode_key, n, wire)[0] for _ in range(REPEATS))
-    runs_2n = [run_once(model, mode_key, 2 * n, wire) for _ in range(REPEATS)]
+    runs_n, runs_2n = [], []
+    for _ in range(REPEATS):
+        runs_n.append(run_once(model, mode_key, n, wire)[0])
+        runs_2n.append(run_once(model, mode_key, 2 * n, wire))
+    best_n = min(runs_n)
     best_2n = min(r[0] for r in runs_2n)
-    if best_2n <= best_n:   # a disturbed pair: measure both again
-        best_n = min(best_n, min(run_once(model, mode_key, n, wire)[0] for _ in range(REPEATS)))
-        runs_2n += [run_once(model, mode_key, 2 * n, wire) for _ in range(REPEATS)]
-        best_2n = min(r[0] for r in runs_2n)
     memory = max(r[1] for r in runs_2n)
     per_frame = max(best_2n - best_n, 1e-9) / n
     startup = best_n - n * per_frame
@@ -114,10 +114,17 @@ started = datetime.datetime.now(datetime.timezone.utc)
 log("micro-benchmarks ...")
 micro_json = os.path.join(build_dir, "bench", "micro.json")
 min_time = "0.05" if quick else "0.3"
+repetitions = "1" if quick else "3"
 subprocess.run([micro, "--data=" + data, "--benchmark_out=" + micro_json,
-                "--benchmark_out_format=json", "--benchmark_min_time=" + min_time],
+                "--benchmark_out_format=json", "--benchmark_min_time=" + min_time,
+                "--benchmark_repetitions=" + repetitions, "--benchmark_report_aggregates_only=true"],
                check=True, stdout=subprocess.DEVNULL)
-bench = {b["name"]: b for b in json.load(open(micro_json))["benchmarks"]}
+# The median of the repetitions (with one repetition, the run itself).
+bench = {}
+for b in json.load(open(micro_json))["benchmarks"]:
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        continue
+    bench[b.get("run_name", b["name"])] = b
 
 def ns(name):
     b = bench[name]
@@ -169,9 +176,10 @@ out.append("")
 out.append("Commands, from the repository root:")
 out.append("")
 out.append("```")
-out.append("%s/bench/glintorb-bench --data=data --benchmark_min_time=%s" % (build, min_time))
+out.append("%s/bench/glintorb-bench --data=data --benchmark_min_time=%s --benchmark_repetitions=%s  # medians"
+           % (build, min_time, repetitions))
 out.append("cd data && printf '<mode> ' | ../%s/glintorb-headless --ticks-per-frame 1 \\" % build)
-out.append("    --keys 0:+right[,0:+w,0+30ms:-w],<N>:+esc -- <model>      # N and 2N frames, best of %d each" % REPEATS)
+out.append("    --keys 0:+right[,0:+w,0+30ms:-w],<N>:+esc -- <model>      # N and 2N frames in turn, best of %d each" % REPEATS)
 out.append("%s/bench/glintorb-osmesa --data=data --frames=%d" % (build, 500 if quick else 2000))
 out.append("```")
 out.append("")

@@ -15,11 +15,14 @@ ASAN_BUILD=${1:-build-asan}
 TSAN_BUILD=${2:-build-tsan}
 FRAMES=${3:-3000}
 
-configure_and_build() {   # folder, sanitizers
+configure_and_build() {   # folder, sanitizers; the output goes to soak-build.log there
+    mkdir -p "$1"
     if [ ! -f "$1/CMakeCache.txt" ]; then
-        cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTORB_SANITIZE="$2" >/dev/null || return 1
+        cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTORB_SANITIZE="$2" \
+            >"$1/soak-build.log" 2>&1 || { tail -20 "$1/soak-build.log"; return 1; }
     fi
-    cmake --build "$1" -j "$(nproc)" --target glintorb-headless default_envmap >/dev/null || return 1
+    cmake --build "$1" -j "$(nproc)" --target glintorb-headless default_envmap \
+        >>"$1/soak-build.log" 2>&1 || { tail -20 "$1/soak-build.log"; return 1; }
 }
 
 # The key script for a run of N frames: the movement keys held in turns of 100 frames, V

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -179,9 +181,17 @@ TEST(HostileModel, GigabyteLine) {
     dir.add_default_envmap();
     const std::string path = dir.file("model.plg");
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    std::atomic<bool> stop{false};
     std::thread writer([&] {
-        int fd = open(path.c_str(), O_WRONLY);
+        // Waits for the program to open the pipe (or for the run to end without it); writing
+        // stops when the program closes its end (the test runner ignores SIGPIPE).
+        int fd = -1;
+        while (fd < 0 && !stop) {
+            fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (fd < 0) return;
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         const std::string head = "line 15000 2147483647\n";
         std::string chunk;
         for (int i = 0; i < 32768; i++) chunk += "0 ";
@@ -193,10 +203,8 @@ TEST(HostileModel, GigabyteLine) {
         close(fd);
     });
     const RunResult r = run_headless(args_for({"model.plg"}), KEYS_IN, dir.path(), 120);
-    // The program has ended: unblock a writer still waiting to open or write.
-    int unblock = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    stop = true;
     writer.join();
-    if (unblock >= 0) close(unblock);
     check_run(r, 1, "Trouble loading the Plg File:\nThis version only supports 15000 triangles.", "",
               "1 GB line");
 }
