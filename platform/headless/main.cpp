@@ -176,13 +176,13 @@ int main(int argc, char** argv) {
             std::fputs(HEADLESS_USAGE, stdout);
             return 0;
         } else if (option == "--shot") {
-            std::string spec = value();
-            size_t colon = spec.find(':');
-            if (colon == std::string::npos || colon + 1 == spec.size() ||
-                !parse_unsigned(spec.substr(0, colon).c_str(), 0xFFFFFFFFul, 10, n) || n == 0) {
+            std::string shot = value();
+            size_t colon = shot.find(':');
+            if (colon == std::string::npos || colon + 1 == shot.size() ||
+                !parse_unsigned(shot.substr(0, colon).c_str(), 0xFFFFFFFFul, 10, n) || n == 0) {
                 usage_error("--shot takes K:FILE with K from 1");
             }
-            headless.shots.emplace(uint32_t(n), spec.substr(colon + 1));
+            headless.shots.emplace(uint32_t(n), shot.substr(colon + 1));
         } else if (option == "--keys") {
             std::string error;
             if (!keyscript_parse(value(), headless.keys, &error)) usage_error(error);
