@@ -1,12 +1,13 @@
 #!/bin/sh
-# Runs the viewer in a window when there is a display, else the headless demo.
+# Runs the viewer in a window when a display can show one, else the headless demo.
 set -eu
 build=$(cd "${1:-build}" && pwd)
 model=${2:-knot}
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -x "$build/glintorb" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+if [ -x "$build/glintorb" ] && "$build/glintorb" --check-display 2>/dev/null; then
     cd "$here/../data"
     exec "$build/glintorb" "$model"
 fi
-echo "No display found (or no window front end built): running the headless demo instead."
+echo "No display can show the window here: running the headless demo instead."
+echo "(To see the window without a display: cd data && xvfb-run -a ../build/glintorb $model)"
 exec "$here/demo.sh" "$build" "$model"

@@ -39,7 +39,9 @@ constexpr char WINDOW_USAGE[] =
     "usage: glintorb [--] file.plg [dth] [dphi] [dmi] [scale]\n"
     "Runs glintorb in a window. The mode menu, the messages and the report use this terminal;\n"
     "the keys steer the model while the window has the focus. F12 saves the screen as\n"
-    "glintorb-0001.png onwards, Alt+Enter toggles full screen.\n";
+    "glintorb-0001.png onwards, Alt+Enter toggles full screen.\n"
+    "       glintorb --check-display\n"
+    "Ends with status 0 when a display can show the window, else 1 (for scripts).\n";
 
 constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
@@ -270,6 +272,7 @@ int main(int argc, char** argv) {
         std::fputs(WINDOW_USAGE, stdout);
         return 0;
     }
+    bool check_display = argc == 2 && std::strcmp(argv[1], "--check-display") == 0;
     if (argc > 1 && std::strcmp(argv[1], "--") == 0) first_program_argument = 2;
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
@@ -285,6 +288,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "glintorb: the video system said: %s\n", SDL_GetError());
         return 1;
     }
+    if (check_display) return 0;
     SDL_StopTextInput();
 
     // The program sees its own name and then exactly the program arguments.
