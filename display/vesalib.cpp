@@ -343,20 +343,26 @@ void VESAKit::VESALine(int x1, int y1, int x2, int y2, int colour) {
     }
     unsigned char c = static_cast<unsigned char>(colour);
     if (y1 == y2) {
+        // The row passes the pixel test once for all its pixels; they are one run of bytes.
+        if (y1 < 1 || uint32_t(y1) >= Height) return;
         long long from = std::max<long long>(std::min(x1, x2), 1);
         long long to = std::min<long long>(std::max(x1, x2), (long long)Width - 1);
-        for (long long x = from; x <= to; x++) VESAPlot(int(x), y1, c);
+        if (from <= to) std::memset(Buffer + VESAoffst[y1] + from, c, size_t(to - from + 1));
         return;
     }
     // 32-bit arithmetic as the original's: (x2 - x1) * 65536 wraps, the quotient truncates.
+    // The row count fits 32 bits for every line inside a frame; the 32-bit division then
+    // gives the same quotient, sooner.
     int32_t numerator = int32_t(uint32_t(x2 - (long long)x1) * 65536u);
-    int32_t step = int32_t(int64_t(numerator) / (int64_t(y2) - y1));
+    const int64_t rows = int64_t(y2) - y1;
+    int32_t step = rows <= INT32_MAX ? numerator / int32_t(rows) : int32_t(int64_t(numerator) / rows);
     long long from = std::max<long long>(y1, 1);
     long long to = std::min<long long>((long long)y2 - 1, (long long)Height - 1);
     uint32_t acc = uint32_t(x1) * 65536u + uint32_t(from - y1) * uint32_t(step);
+    // Rows from..to all pass the row half of the pixel test; only the column is tested.
     for (long long y = from; y <= to; y++) {
         int x = int16_t(uint16_t(acc >> 16));   // the upper 16 bits, signed
-        VESAPlot(x, int(y), c);
+        if (x >= 1 && uint32_t(x) < Width) Buffer[VESAoffst[y] + x] = c;
         acc += uint32_t(step);
     }
 }

@@ -86,6 +86,77 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
     *pixel = last;
 }
 
+// The span writer GouraudFill_Tri draws with: the same pixels as span_reference, with the
+// per-pixel work cut to one map read and one store wherever that cannot change a pixel.
+//
+// u and v are linear along the row, so over the pixels read (0..n - 1) and the positions the
+// early end tests (1..n) they take their extremes at the ends. When the first and the last
+// pixel read lie on the map (integer parts 0 or more) and neither the first position nor the
+// one a step past the last reaches 256, no read needs a clamp and the early end cannot fire:
+// the row is written straight, with its repeated last pixel. Every other row, near the map's
+// edges or past them, goes through span_reference itself.
+void span_fast(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v, int64_t du,
+               int64_t dv) {
+    const int64_t n = xr - xl;
+    if (n <= 1) {
+        row[xl] = texel(u, v);
+        return;
+    }
+    constexpr int64_t PAST_MAP = int64_t(256) << 16;
+    const int64_t u_last = u + (n - 1) * du, v_last = v + (n - 1) * dv;
+    if (u < 0 || v < 0 || u_last < 0 || v_last < 0 || u >= PAST_MAP || v >= PAST_MAP ||
+        u_last + du >= PAST_MAP || v_last + dv >= PAST_MAP) {
+        span_reference(row, xl, xr, u, v, du, dv);
+        return;
+    }
+    // Every position of the row lies in 0 .. 2^24 - 1, so 32-bit steps are exact here.
+    unsigned char* __restrict pixel = row + xl;
+    const unsigned char* __restrict texels = map;
+    uint32_t hcdx = uint32_t(u), hcdy = uint32_t(v);
+    const uint32_t step_u = uint32_t(du), step_v = uint32_t(dv);
+    for (int64_t i = 0; i < n; i++) {
+        pixel[i] = texels[((hcdy >> 8) & 0xFF00) | (hcdx >> 16)];
+        hcdx += step_u;
+        hcdy += step_v;
+    }
+    pixel[n] = pixel[n - 1];
+}
+
+// The three corners by row: top T, middle M, bottom B. The order of the tests decides the
+// ties; three equal rows give T = P2, M = P1, B = P0.
+struct ByRow {
+    const SCRVERT *T, *M, *B;
+};
+
+ByRow sort_corners_reference(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
+    if (p1->y > p0->y) {
+        if (p2->y > p0->y) {
+            if (p2->y > p1->y) return {p0, p1, p2};
+            return {p0, p2, p1};
+        }
+        return {p2, p0, p1};
+    }
+    if (p2->y > p1->y) {
+        if (p2->y > p0->y) return {p1, p0, p2};
+        return {p1, p2, p0};
+    }
+    return {p2, p1, p0};
+}
+
+// The same decisions looked up from all three tests' outcomes at once: small triangles come
+// in every orientation, and a branch per test would be mispredicted about half the time.
+// Index bit 0: P1.y > P0.y, bit 1: P2.y > P0.y, bit 2: P2.y > P1.y; entries T, M, B as corner
+// numbers (indices 2 and 5 are contradictions and cannot occur).
+ByRow sort_corners_fast(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
+    static constexpr unsigned char ORDER[8][3] = {
+        {2, 1, 0}, {2, 0, 1}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}, {1, 0, 2}, {0, 1, 2},
+    };
+    const unsigned order = unsigned(p1->y > p0->y) | unsigned(p2->y > p0->y) << 1 |
+                           unsigned(p2->y > p1->y) << 2;
+    const SCRVERT* corners[3] = {p0, p1, p2};
+    return {corners[ORDER[order][0]], corners[ORDER[order][1]], corners[ORDER[order][2]]};
+}
+
 // What one run of rows steps per row: the two edges' x and the left edge's u and v.
 struct Edges {
     int64_t left, right;   // x change per row, 16.16
@@ -95,29 +166,40 @@ struct Edges {
 // The row loop: `count` rows from row `first` down, starting from led, red, lcdx, lcdy, which
 // it leaves stepped past the last row. Rows are addressed through YADDtable only when there
 // is a row to draw (first may be CLIPBOTTOM then), later rows by adding SCANSIZ.
+//
+// The edges are stepped in locals and written back once at the end: a pixel store may alias
+// any global as far as the compiler knows, so stepping the globals themselves would reload and
+// store all four on every row.
 template <auto span>
 void run_rows(int64_t first, int64_t count, const Edges& e) {
     if (count <= 0) return;
     unsigned char* row = w_screen + YADDtable[first];
     const int64_t last_column = SCANSIZ - 1;
+    const int64_t stride = SCANSIZ;
+    const int64_t du = hscx, dv = hscy;
+    int64_t left = led, right = red, left_u = lcdx, left_v = lcdy;
     for (; count > 0; count--) {
-        int64_t xl = whole(led), xr = whole(red);
+        int64_t xl = whole(left), xr = whole(right);
         if (!(xl > last_column || xr < 0)) {
-            int64_t u = lcdx, v = lcdy;
+            int64_t u = left_u, v = left_v;
             if (xl < 0) {
-                u += -xl * hscx;
-                v += -xl * hscy;
+                u += -xl * du;
+                v += -xl * dv;
                 xl = 0;
             }
             if (xr > last_column) xr = last_column;
-            span(row, xl, xr, u, v, hscx, hscy);
+            span(row, xl, xr, u, v, du, dv);
         }
-        led += e.left;
-        red += e.right;
-        lcdx += e.du;
-        lcdy += e.dv;
-        row += SCANSIZ;
+        left += e.left;
+        right += e.right;
+        left_u += e.du;
+        left_v += e.dv;
+        row += stride;
     }
+    led = left;
+    red = right;
+    lcdx = left_u;
+    lcdy = left_v;
 }
 
 // Rows of a run that ends on `bottom` (exclusive) after the bottom clip.
@@ -128,36 +210,16 @@ inline int64_t bottom_clip(int64_t count, int32_t bottom) {
 // Whether n fits the integer part of a 16.16 value, a signed 16-bit number.
 inline bool fits_16(int32_t n) { return n >= -32768 && n <= 32767; }
 
-template <auto span>
+template <auto span, auto sort_corners>
 void fill_triangle(POLY* p) {
     const SCRVERT* p0 = p->p[0];
     const SCRVERT* p1 = p->p[1];
     const SCRVERT* p2 = p->p[2];
 
-    // Sort by row into top T, middle M, bottom B. The order of the tests decides the ties;
-    // three equal rows give T = P2, M = P1, B = P0.
-    const SCRVERT *T, *M, *B;
-    if (p1->y > p0->y) {
-        if (p2->y > p0->y) {
-            if (p2->y > p1->y) {
-                T = p0, M = p1, B = p2;
-            } else {
-                T = p0, M = p2, B = p1;
-            }
-        } else {
-            T = p2, M = p0, B = p1;
-        }
-    } else {
-        if (p2->y > p1->y) {
-            if (p2->y > p0->y) {
-                T = p1, M = p0, B = p2;
-            } else {
-                T = p1, M = p2, B = p0;
-            }
-        } else {
-            T = p2, M = p1, B = p0;
-        }
-    }
+    const ByRow sorted = sort_corners(p0, p1, p2);
+    const SCRVERT* T = sorted.T;
+    const SCRVERT* M = sorted.M;
+    const SCRVERT* B = sorted.B;
 
     // Rejection; the band stays as it is. A top exactly on row CLIPBOTTOM passes and draws
     // no row.
@@ -317,6 +379,6 @@ void fill_triangle(POLY* p) {
 
 }  // namespace
 
-void GouraudFill_Tri_reference(POLY* p) { fill_triangle<span_reference>(p); }
+void GouraudFill_Tri_reference(POLY* p) { fill_triangle<span_reference, sort_corners_reference>(p); }
 
-void GouraudFill_Tri(POLY* p) { fill_triangle<span_reference>(p); }
+void GouraudFill_Tri(POLY* p) { fill_triangle<span_fast, sort_corners_fast>(p); }

@@ -1,6 +1,8 @@
 // The projection both views share: every vertex to a screen position (trans), its visibility
 // (visible) and, for the solid view, its squared distance from the eye (Zdepth); and the
 // start of a frame's dirty band.
+#include <cstring>
+
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/render.h"
@@ -45,6 +47,23 @@ uint64_t distance_axis(int32_t eye, int32_t v) {
     return a < (uint64_t(1) << 20) ? a : (uint64_t(1) << 20);
 }
 
+// One vertex's squared distance from the eye, as Zdepth holds it. For every vertex, in front of
+// the eye or not. Within the bounds (render.h) the sum is at most 3 (E + L)^2 = 452984832 and
+// equals the 32-bit one; beyond, it is held at ZDEPTH_LIMIT so that a triangle's key of three
+// never wraps.
+int32_t squared_distance(int32_t ex, int32_t ey, int32_t ez, const int32_t* v) {
+    const uint64_t dx = distance_axis(ex, v[0]);
+    const uint64_t dy = distance_axis(ey, v[1]);
+    const uint64_t dz = distance_axis(ez, v[2]);
+    const uint64_t s = dx * dx + dy * dy + dz * dz;
+    return s < uint64_t(ZDEPTH_LIMIT) ? int32_t(s) : ZDEPTH_LIMIT;
+}
+
+// project_and_cull's scratch: each vertex's depth D from the first pass, and whether a kept
+// triangle has it as a corner.
+int64_t vertex_depth[MAXVERTICES];
+unsigned char vertex_used[MAXVERTICES];
+
 }  // namespace
 
 void project_vertices(bool with_depth) {
@@ -76,19 +95,55 @@ void project_vertices(bool with_depth) {
         }
         trans[2 * i] = sx;
         trans[2 * i + 1] = sy;
-        if (with_depth) {
-            // For every vertex, in front of the eye or not. Within the bounds (render.h) the
-            // sum is at most 3 (E + L)^2 = 452984832 and equals the 32-bit one; beyond, it is
-            // held at ZDEPTH_LIMIT so that a triangle's key of three never wraps.
-            const uint64_t dx = distance_axis(ex, v[0]);
-            const uint64_t dy = distance_axis(ey, v[1]);
-            const uint64_t dz = distance_axis(ez, v[2]);
-            const uint64_t s = dx * dx + dy * dy + dz * dz;
-            Zdepth[i] = s < uint64_t(ZDEPTH_LIMIT) ? int32_t(s) : ZDEPTH_LIMIT;
-        }
+        if (with_depth) Zdepth[i] = squared_distance(ex, ey, ez, v);
     }
     ax1 = sx;
     ay1 = sy;
+}
+
+uint32_t project_and_cull(bool with_depth, uint32_t* drawn) {
+    const int64_t m00 = matrix00, m10 = matrix10;
+    const int64_t m01 = matrix01, m11 = matrix11, m21 = matrix21;
+    const int64_t m02 = matrix02, m12 = matrix12, m22 = matrix22, m32 = matrix32;
+    const int32_t centre_x = MAXX / 2;
+    const int32_t centre_y = MAXY / 2;
+    const int32_t ex = eye_x, ey = eye_y, ez = eye_z;
+    const uint32_t vertices = totalvertex, triangles = polys;
+
+    // Depth and visibility of every vertex: the culling rule needs them all.
+    for (uint32_t i = 0; i < vertices; i++) {
+        const int32_t* v = vertex + 3 * i;
+        const int64_t D = v[0] * m02 + v[1] * m12 + v[2] * m22 + m32;
+        vertex_depth[i] = D;
+        visible[i] = D > 0 ? 1 : 0;
+        if (with_depth) Zdepth[i] = squared_distance(ex, ey, ez, v);
+    }
+
+    // The culling rule, in triangle order; appending without a branch, as about half the
+    // triangles of a closed model face away in no order a predictor could follow.
+    std::memset(vertex_used, 0, vertices);
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < triangles; k++) {
+        const unsigned char keep = triangle_drawn(k) ? 1 : 0;
+        drawn[kept] = k;
+        kept += keep;
+        const int32_t* w = wpoly + 3 * k;
+        vertex_used[w[0]] |= keep;
+        vertex_used[w[1]] |= keep;
+        vertex_used[w[2]] |= keep;
+    }
+
+    // Screen positions of the kept triangles' corners, all in front of the eye.
+    for (uint32_t i = 0; i < vertices; i++) {
+        if (vertex_used[i] == 0) continue;
+        const int32_t* v = vertex + 3 * i;
+        const int64_t x = v[0], y = v[1], z = v[2];
+        const int64_t X = (x * m00 + y * m10) * 256;
+        const int64_t Y = (x * m01 + y * m11 + z * m21) * 256;
+        trans[2 * i] = screen_coordinate(centre_x, X, vertex_depth[i]);
+        trans[2 * i + 1] = screen_coordinate(centre_y, Y, vertex_depth[i]);
+    }
+    return kept;
 }
 
 void reset_band() {

@@ -47,6 +47,13 @@ void rotate_katheta();
 void project_vertices(bool with_depth);
 constexpr int32_t ZDEPTH_LIMIT = INT32_MAX / 3;
 
+// What the draw routines use instead of project_vertices: `visible` (and, with_depth, Zdepth)
+// for every vertex exactly as project_vertices writes them; the numbers of the triangles the
+// culling rule (triangle_drawn) keeps, in ascending order, into `drawn` (room for `polys`);
+// and screen positions in `trans` only for the corners of those triangles, the only entries a
+// frame reads: the two divisions per vertex are spent on no other. Returns the count kept.
+uint32_t project_and_cull(bool with_depth, uint32_t* drawn);
+
 // Starts this frame's dirty band: keeps the previous band in oldtopy/oldbottomy and sets the
 // empty band (topy = screen->Height, bottomy = 0). Both views call it after the projection
 // and before their first primitive.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "driver/driver.h"
+#include "render/depthsort.h"
 #include "render/envmap.h"
 #include "render/render.h"
 
@@ -17,22 +18,26 @@ int sort_function(const void* p, const void* q) {
     return 0;
 }
 
-// Called by the loop once per solid frame, after setup_view and rotate_katheta.
-void drawpolys() {
-    project_vertices(true);
+namespace {
+uint32_t drawn[MAXPOLYS];   // this frame's surviving triangles, ascending
+}  // namespace
 
-    // Culling, in triangle order: each survivor appends {sum of its corners' Zdepth, k}.
-    // Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum never wraps.
-    uint32_t survivors = 0;
-    for (uint32_t k = 0; k < polys; k++) {
-        if (!triangle_drawn(k)) continue;
+// Called by the loop once per solid frame, after setup_view and rotate_katheta. The plain
+// version (render/reference.cpp) draws every frame the same, pixel for pixel.
+void drawpolys() {
+    const uint32_t survivors = project_and_cull(true, drawn);
+
+    // In triangle order, each survivor's entry {sum of its corners' Zdepth, k}. Each Zdepth
+    // is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum never wraps.
+    for (uint32_t n = 0; n < survivors; n++) {
+        const uint32_t k = drawn[n];
         const int32_t* w = wpoly + 3 * k;
-        poly_Zdepth[2 * survivors] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
-        poly_Zdepth[2 * survivors + 1] = int32_t(k);
-        survivors++;
+        poly_Zdepth[2 * n] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
+        poly_Zdepth[2 * n + 1] = int32_t(k);
     }
 
-    qsort(poly_Zdepth, survivors, 2 * sizeof(int32_t), sort_function);
+    // Farthest first, as qsort with sort_function orders them (ties in triangle order).
+    sort_depths(poly_Zdepth, survivors);
 
     // The band restarts after the sort and before the first fill.
     reset_band();

@@ -90,13 +90,22 @@ void rotate_katheta() {
     // 32-bit sums stay below 2^18. The shift by 9 removes the matrix's factor 512 (floor,
     // toward minus infinity). The map coordinates are kept exactly as computed, including the
     // -1 that the floor rounding of the entries can give: the filler guards its texel reads.
+    // The count and the arrays are read into locals, and the arrays marked as not
+    // overlapping, so that the compiler may work on several vertices at once: a store through
+    // one int32 pointer could otherwise change the count or another array.
     const int32_t m00 = matrix00, m10 = matrix10;
     const int32_t m01 = matrix01, m11 = matrix11, m21 = matrix21;
-    for (uint32_t i = 0; i < totalvertex; i++) {
-        const int32_t nx = kauetox[i], ny = kauetoy[i], nz = kauetoz[i];
+    const uint32_t count = totalvertex;
+    const int32_t* __restrict nxs = kauetox;
+    const int32_t* __restrict nys = kauetoy;
+    const int32_t* __restrict nzs = kauetoz;
+    int32_t* __restrict columns = kkauetox;
+    int32_t* __restrict rows = kkauetoy;
+    for (uint32_t i = 0; i < count; i++) {
+        const int32_t nx = nxs[i], ny = nys[i], nz = nzs[i];
         const int32_t a = (nx * m00 + ny * m10) >> 9;
         const int32_t b = (nx * m01 + ny * m11 + nz * m21) >> 9;
-        kkauetox[i] = a + 127;
-        kkauetoy[i] = b + 127;
+        columns[i] = a + 127;
+        rows[i] = b + 127;
     }
 }

@@ -106,7 +106,11 @@ void mvgaline(long x1, long y1, long x2, long y2, char colour) {
     // The arguments are 32-bit screen positions; a wider value (only a direct caller can pass
     // one) is first held at the int32 ends, where the clipper's proof holds.
     int32_t ax = to_int32(x1), ay = to_int32(y1), bx = to_int32(x2), by = to_int32(y2);
-    if (!clip_segment(ax, ay, bx, by)) return;
+    // Both endpoints inside (most edges of a model in view): the clipper would keep them as
+    // they are.
+    const bool inside = ax >= 0 && ax <= MAXX && bx >= 0 && bx <= MAXX && ay >= 0 && ay <= MAXY &&
+                        by >= 0 && by <= MAXY;
+    if (!inside && !clip_segment(ax, ay, bx, by)) return;
     screen->VESALine(ax, ay, bx, by, int(static_cast<signed char>(colour)));
     // Both rows lie within 0..MAXY, so the band stays inside the frame.
     const int32_t top = ay < by ? ay : by;
@@ -115,13 +119,18 @@ void mvgaline(long x1, long y1, long x2, long y2, char colour) {
     if (bottom > bottomy) bottomy = bottom;
 }
 
+namespace {
+uint32_t drawn[MAXPOLYS];   // this frame's drawn triangles, ascending
+}  // namespace
+
+// The plain version (render/reference.cpp) draws every frame the same, pixel for pixel.
 void drawwirepolys() {
-    project_vertices(false);
+    const uint32_t count = project_and_cull(false, drawn);
     reset_band();
     // No depth order and no hidden-line removal beyond back-face culling: an edge shared by
     // two drawn triangles is drawn twice, onto the same pixels.
-    for (uint32_t k = 0; k < polys; k++) {
-        if (!triangle_drawn(k)) continue;
+    for (uint32_t n = 0; n < count; n++) {
+        const uint32_t k = drawn[n];
         const int32_t* p0 = trans + 2 * wpoly[3 * k];
         const int32_t* p1 = trans + 2 * wpoly[3 * k + 1];
         const int32_t* p2 = trans + 2 * wpoly[3 * k + 2];

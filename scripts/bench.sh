@@ -131,28 +131,35 @@ def ns(name):
     scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b["time_unit"]]
     return b["real_time"] * scale
 
-results = {}
-for model in MODELS:
-    for key, size in MODES:
-        for wire in (False, True):
-            log("throughput %s %s %s ..." % (model, size, "wire" if wire else "solid"))
-            results[(model, size, wire)] = throughput(model, key, wire)
-
 gl = {}
 gl_renderer = None
-if os.path.exists(osmesa):
-    log("comparison renderer ...")
-    env = dict(os.environ)
-    env.setdefault("LP_NUM_THREADS", str(os.cpu_count()))
-    env.setdefault("GALLIUM_DRIVER", "llvmpipe")
-    out = subprocess.run([osmesa, "--data=" + data, "--frames=%d" % (500 if quick else 2000)],
-                         check=True, capture_output=True, text=True, env=env).stdout
+gl_env = dict(os.environ)
+gl_env.setdefault("LP_NUM_THREADS", str(os.cpu_count()))
+gl_env.setdefault("GALLIUM_DRIVER", "llvmpipe")
+
+def comparison(model, key):
+    """The comparison renderer on one model and mode, right after glintorb's own runs of the
+    same, so that both see the machine in the same state."""
+    global gl_renderer
+    out = subprocess.run([osmesa, "--data=" + data, "--frames=%d" % (500 if quick else 2000),
+                          "--models=" + model, "--modes=" + key],
+                         check=True, capture_output=True, text=True, env=gl_env).stdout
     for line in out.splitlines():
         words = line.split()
         if words[0] == "renderer":
             gl_renderer = line[len("renderer "):]
         elif words[0] == "osmesa":
             gl[(words[1], words[2])] = {"fps": float(words[4]), "covered": float(words[6])}
+
+results = {}
+for model in MODELS:
+    for key, size in MODES:
+        for wire in (False, True):
+            log("throughput %s %s %s ..." % (model, size, "wire" if wire else "solid"))
+            results[(model, size, wire)] = throughput(model, key, wire)
+        if os.path.exists(osmesa):
+            log("comparison renderer %s %s ..." % (model, size))
+            comparison(model, key)
 
 # ---- The report ------------------------------------------------------------------------------
 
@@ -180,7 +187,8 @@ out.append("%s/bench/glintorb-bench --data=data --benchmark_min_time=%s --benchm
            % (build, min_time, repetitions))
 out.append("cd data && printf '<mode> ' | ../%s/glintorb-headless --ticks-per-frame 1 \\" % build)
 out.append("    --keys 0:+right[,0:+w,0+30ms:-w],<N>:+esc -- <model>      # N and 2N frames in turn, best of %d each" % REPEATS)
-out.append("%s/bench/glintorb-osmesa --data=data --frames=%d" % (build, 500 if quick else 2000))
+out.append("%s/bench/glintorb-osmesa --data=data --frames=%d --models=<model> --modes=<mode>  # after each pair"
+           % (build, 500 if quick else 2000))
 out.append("```")
 out.append("")
 out.append("## Whole program (glintorb-headless, camera turning under a held Right key)")

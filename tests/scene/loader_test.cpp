@@ -104,8 +104,10 @@ TEST(Loader, AcceptsWellFormedFiles) {
 }
 
 TEST(Loader, CrlfFileLoadsLikeItsLfTwin) {
-    std::string text = "\n" + quad("0 0 10", "\n1 4 0 1 2 \n\n") +
-                       "\n\ntri 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2 \n";
+    // Built by appending: GCC 12 warns falsely about "literal" + std::string at -O3.
+    std::string text = "\n";
+    text += quad("0 0 10", "\n1 4 0 1 2 \n\n");
+    text += "\n\ntri 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2 \n";
     LoadResult lf = load_text(text);
     ASSERT_EQ(lf.code, 0);
     std::vector<Point> lf_vertices = stored_vertices(), lf_triangles = stored_triangles();
