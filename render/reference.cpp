@@ -21,17 +21,7 @@ void drawpolys_reference() {
         survivors++;
     }
     qsort(poly_Zdepth, survivors, 2 * sizeof(int32_t), sort_function);
-    reset_band();
-    SCRVERT corner[3];
-    POLY triangle{{&corner[0], &corner[1], &corner[2]}};
-    for (uint32_t n = 0; n < survivors; n++) {
-        const int32_t* w = wpoly + 3 * poly_Zdepth[2 * n + 1];
-        for (int c = 0; c < 3; c++) {
-            const int32_t j = w[c];
-            corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
-        }
-        GouraudFill_Tri_reference(&triangle);
-    }
+    fill_sorted(survivors, GouraudFill_Tri_reference);
 }
 
 void drawwirepolys_reference() {

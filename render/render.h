@@ -16,6 +16,8 @@
 
 #include "scene/scene.h"
 
+struct POLY;
+
 // ---- Tables and camera (view.cpp) -----------------------------------------------------------
 extern int32_t* msin;   // 1440 entries: trunc(256 sin(i deg)); angle a at index a + 720
 extern int32_t* mcos;   // 1440 entries: trunc(256 cos(i deg))
@@ -86,6 +88,9 @@ inline bool triangle_drawn(uint32_t k) {
 // ---- Solid view (solid.cpp) -----------------------------------------------------------------
 void drawpolys();
 int sort_function(const void* p, const void* q);
+// The fill step of the solid view: restarts the band, then fills the `survivors` entries of
+// poly_Zdepth, already sorted farthest first, with `fill` (the filler or its reference).
+void fill_sorted(uint32_t survivors, void (*fill)(POLY*));
 
 // ---- Wireframe view (wire.cpp) --------------------------------------------------------------
 // Outcode bits of a point against the frame 0..MAXX by 0..MAXY.

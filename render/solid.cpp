@@ -39,6 +39,10 @@ void drawpolys() {
     // Farthest first, as qsort with sort_function orders them (ties in triangle order).
     sort_depths(poly_Zdepth, survivors);
 
+    fill_sorted(survivors, GouraudFill_Tri);
+}
+
+void fill_sorted(uint32_t survivors, void (*fill)(POLY*)) {
     // The band restarts after the sort and before the first fill.
     reset_band();
 
@@ -52,6 +56,6 @@ void drawpolys() {
             const int32_t j = w[c];
             corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
         }
-        GouraudFill_Tri(&triangle);
+        fill(&triangle);
     }
 }
