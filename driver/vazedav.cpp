@@ -11,7 +11,6 @@
 #include "render/envmap.h"
 #include "render/render.h"
 #include "scene/scene.h"
-#include "platform/timer.h"
 
 VESAKit* screen = nullptr;
 int32_t offst[1024];
@@ -27,6 +26,7 @@ namespace {
 
 constexpr int FILE_NAME_SIZE = 300;   // the file-name buffer, terminating zero included
 constexpr double TICKS_PER_SECOND = 18.2;
+constexpr int32_t TICKS_PER_DAY = 0x1800B0;   // the BIOS count restarts at 0 after this many
 constexpr char USAGE[] = "Syntax: glintorb file.plg [dth] [dphi] [dmi] [scale]";
 
 // Every start-up failure ends the run with status 1, so that scripts see it failed.
@@ -94,7 +94,7 @@ void print_report(int32_t start_tick, int32_t end_tick, int32_t frames) {
     // The BIOS counter restarts at midnight; a run across it still spans end - start ticks
     // modulo one day.
     int32_t ticks = end_tick - start_tick;
-    if (end_tick < start_tick) ticks += int32_t(TIMER_TICKS_PER_DAY);
+    if (end_tick < start_tick) ticks += TICKS_PER_DAY;
     double seconds = ticks / TICKS_PER_SECOND;
     double frames_per_second = 0.0;
     double triangles_per_second = 0.0;
