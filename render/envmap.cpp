@@ -210,6 +210,18 @@ inline int64_t bottom_clip(int64_t count, int32_t bottom) {
 // Whether n fits the integer part of a 16.16 value, a signed 16-bit number.
 inline bool fits_16(int32_t n) { return n >= -32768 && n <= 32767; }
 
+// Rows of a top at row `top` that lie above the frame, 0 when it starts inside.
+inline int64_t rows_above_frame(int32_t top) { return top < CLIPTOP ? int64_t(CLIPTOP) - top : 0; }
+
+// Starts the edges `s` rows below their top: the left edge, which carries u and v, from
+// `left`, the right edge from column right_x.
+inline void start_edges(const SCRVERT* left, int32_t right_x, int64_t s, const Edges& e) {
+    led = fix(left->x) + s * e.left;
+    red = fix(right_x) + s * e.right;
+    lcdx = fix(left->u) + s * e.du;
+    lcdy = fix(left->v) + s * e.dv;
+}
+
 template <auto span, auto sort_corners>
 void fill_triangle(POLY* p) {
     const SCRVERT* p0 = p->p[0];
@@ -274,24 +286,9 @@ void fill_triangle(POLY* p) {
         const int64_t width = int64_t(R->x) - L->x;
         hscx = width == 0 ? 0 : fix(int64_t(R->u) - L->u) / width;
         hscy = width == 0 ? 0 : fix(int64_t(R->v) - L->v) / width;
-        int64_t first, count;
-        if (T->y < CLIPTOP) {
-            const int64_t s = int64_t(CLIPTOP) - T->y;
-            led = fix(L->x) + s * e.left;
-            red = fix(R->x) + s * e.right;
-            lcdx = fix(L->u) + s * e.du;
-            lcdy = fix(L->v) + s * e.dv;
-            first = CLIPTOP;
-            count = rowsTB - s;
-        } else {
-            led = fix(L->x);
-            red = fix(R->x);
-            lcdx = fix(L->u);
-            lcdy = fix(L->v);
-            first = T->y;
-            count = rowsTB;
-        }
-        run_rows<span>(first, bottom_clip(count, B->y), e);
+        const int64_t s = rows_above_frame(T->y);
+        start_edges(L, R->x, s, e);
+        run_rows<span>(T->y + s, bottom_clip(rowsTB - s, B->y), e);
         return;
     }
 
@@ -352,24 +349,13 @@ void fill_triangle(POLY* p) {
     const Edges upper = m_left ? Edges{dxTM, dxTB, slope(M->u, T->u, rowsTM),
                                        slope(M->v, T->v, rowsTM)}
                                : Edges{dxTB, dxTM, duTB, dvTB};
-    int64_t first;
-    if (T->y < CLIPTOP) {
-        const int64_t s = int64_t(CLIPTOP) - T->y;
-        led = fix(T->x) + s * upper.left;
-        red = fix(T->x) + s * upper.right;
-        lcdx = fix(T->u) + s * upper.du;
-        lcdy = fix(T->v) + s * upper.dv;
-        first = CLIPTOP;
-        count -= s;
-    } else {
-        // The start bias: the right edge starts just under half a pixel right of T (32767 in
-        // 16.16), on this path only; clipped tops and flat tops start without it.
-        led = fix(T->x);
-        red = fix(T->x) + 32767;
-        lcdx = fix(T->u);
-        lcdy = fix(T->v);
-        first = T->y;
-    }
+    const int64_t s = rows_above_frame(T->y);
+    start_edges(T, T->x, s, upper);
+    // The start bias: an unclipped top's right edge starts just under half a pixel right of
+    // T (32767 in 16.16), on this path only; clipped tops and flat tops start without it.
+    if (s == 0) red += 32767;
+    const int64_t first = T->y + s;
+    count -= s;
     run_rows<span>(first, count, upper);
 
     // The lower half continues from where the upper half's stepping left the edges (they are

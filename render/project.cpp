@@ -59,6 +59,24 @@ int32_t squared_distance(int32_t ex, int32_t ey, int32_t ez, const int32_t* v) {
     return s < uint64_t(ZDEPTH_LIMIT) ? int32_t(s) : ZDEPTH_LIMIT;
 }
 
+// This frame's view, read once per frame by both projections and widened to 64 bits.
+struct FrameView {
+    const int64_t m00 = matrix00, m10 = matrix10;
+    const int64_t m01 = matrix01, m11 = matrix11, m21 = matrix21;
+    const int64_t m02 = matrix02, m12 = matrix12, m22 = matrix22, m32 = matrix32;
+    // Both halvings truncate toward zero: (159, 99) in 320x200.
+    const int32_t centre_x = MAXX / 2;
+    const int32_t centre_y = MAXY / 2;
+    const int32_t ex = eye_x, ey = eye_y, ez = eye_z;
+
+    // The view coordinates times 256 (the program's shift left by 8: with the factor 512 in
+    // both, that makes the focal length 256 pixels) and the depth in 1/512 units. matrix20 is
+    // 0 and left out.
+    int64_t right(const int32_t* v) const { return (v[0] * m00 + v[1] * m10) * 256; }
+    int64_t down(const int32_t* v) const { return (v[0] * m01 + v[1] * m11 + v[2] * m21) * 256; }
+    int64_t depth(const int32_t* v) const { return v[0] * m02 + v[1] * m12 + v[2] * m22 + m32; }
+};
+
 // project_and_cull's scratch: each vertex's depth D from the first pass, and whether a kept
 // triangle has it as a corner.
 int64_t vertex_depth[MAXVERTICES];
@@ -67,56 +85,39 @@ unsigned char vertex_used[MAXVERTICES];
 }  // namespace
 
 void project_vertices(bool with_depth) {
-    const int64_t m00 = matrix00, m10 = matrix10;
-    const int64_t m01 = matrix01, m11 = matrix11, m21 = matrix21;
-    const int64_t m02 = matrix02, m12 = matrix12, m22 = matrix22, m32 = matrix32;
-    // Both halvings truncate toward zero: (159, 99) in 320x200.
-    const int32_t centre_x = MAXX / 2;
-    const int32_t centre_y = MAXY / 2;
-    const int32_t ex = eye_x, ey = eye_y, ez = eye_z;
+    const FrameView view;
     int32_t sx = ax1, sy = ay1;
     for (uint32_t i = 0; i < totalvertex; i++) {
         const int32_t* v = vertex + 3 * i;
-        const int64_t x = v[0], y = v[1], z = v[2];
-        // The view coordinates times 256 (the program's shift left by 8: with the factor 512
-        // in both, that makes the focal length 256 pixels) and the depth in 1/512 units.
-        // matrix20 is 0 and left out.
-        const int64_t X = (x * m00 + y * m10) * 256;
-        const int64_t Y = (x * m01 + y * m11 + z * m21) * 256;
-        const int64_t D = x * m02 + y * m12 + z * m22 + m32;
+        const int64_t D = view.depth(v);
         if (D > 0) {
-            sx = screen_coordinate(centre_x, X, D);
+            sx = screen_coordinate(view.centre_x, view.right(v), D);
             // Added, not subtracted: rows grow downward and the matrix's signs fix the
             // picture's orientation.
-            sy = screen_coordinate(centre_y, Y, D);
+            sy = screen_coordinate(view.centre_y, view.down(v), D);
             visible[i] = 1;
         } else {
             visible[i] = 0;
         }
         trans[2 * i] = sx;
         trans[2 * i + 1] = sy;
-        if (with_depth) Zdepth[i] = squared_distance(ex, ey, ez, v);
+        if (with_depth) Zdepth[i] = squared_distance(view.ex, view.ey, view.ez, v);
     }
     ax1 = sx;
     ay1 = sy;
 }
 
 uint32_t project_and_cull(bool with_depth, uint32_t* drawn) {
-    const int64_t m00 = matrix00, m10 = matrix10;
-    const int64_t m01 = matrix01, m11 = matrix11, m21 = matrix21;
-    const int64_t m02 = matrix02, m12 = matrix12, m22 = matrix22, m32 = matrix32;
-    const int32_t centre_x = MAXX / 2;
-    const int32_t centre_y = MAXY / 2;
-    const int32_t ex = eye_x, ey = eye_y, ez = eye_z;
+    const FrameView view;
     const uint32_t vertices = totalvertex, triangles = polys;
 
     // Depth and visibility of every vertex: the culling rule needs them all.
     for (uint32_t i = 0; i < vertices; i++) {
         const int32_t* v = vertex + 3 * i;
-        const int64_t D = v[0] * m02 + v[1] * m12 + v[2] * m22 + m32;
+        const int64_t D = view.depth(v);
         vertex_depth[i] = D;
         visible[i] = D > 0 ? 1 : 0;
-        if (with_depth) Zdepth[i] = squared_distance(ex, ey, ez, v);
+        if (with_depth) Zdepth[i] = squared_distance(view.ex, view.ey, view.ez, v);
     }
 
     // The culling rule, in triangle order; appending without a branch, as about half the
@@ -137,11 +138,8 @@ uint32_t project_and_cull(bool with_depth, uint32_t* drawn) {
     for (uint32_t i = 0; i < vertices; i++) {
         if (vertex_used[i] == 0) continue;
         const int32_t* v = vertex + 3 * i;
-        const int64_t x = v[0], y = v[1], z = v[2];
-        const int64_t X = (x * m00 + y * m10) * 256;
-        const int64_t Y = (x * m01 + y * m11 + z * m21) * 256;
-        trans[2 * i] = screen_coordinate(centre_x, X, vertex_depth[i]);
-        trans[2 * i + 1] = screen_coordinate(centre_y, Y, vertex_depth[i]);
+        trans[2 * i] = screen_coordinate(view.centre_x, view.right(v), vertex_depth[i]);
+        trans[2 * i + 1] = screen_coordinate(view.centre_y, view.down(v), vertex_depth[i]);
     }
     return kept;
 }

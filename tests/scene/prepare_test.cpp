@@ -13,6 +13,18 @@
 
 namespace {
 
+// Puts a model straight into the store.
+void set_model(const std::vector<Point>& points, const std::vector<Point>& triangles) {
+    for (size_t i = 0; i < points.size(); i++) {
+        for (int a = 0; a < 3; a++) vertex[3 * i + a] = points[i][a];
+    }
+    for (size_t k = 0; k < triangles.size(); k++) {
+        for (int a = 0; a < 3; a++) wpoly[3 * k + a] = triangles[k][a];
+    }
+    totalvertex = uint32_t(points.size());
+    Numb = uint32_t(triangles.size());
+}
+
 class Prepare : public testing::Test {
 protected:
     void SetUp() override {
@@ -20,18 +32,6 @@ protected:
         keys_ = dir_.write("keys", std::string(16, 'k'));
         ASSERT_NE(std::freopen(keys_.c_str(), "rb", stdin), nullptr);
         ASSERT_EQ(fileno(stdin), 0);
-    }
-
-    // Puts a model straight into the store.
-    static void set_model(const std::vector<Point>& points, const std::vector<Point>& triangles) {
-        for (size_t i = 0; i < points.size(); i++) {
-            for (int a = 0; a < 3; a++) vertex[3 * i + a] = points[i][a];
-        }
-        for (size_t k = 0; k < triangles.size(); k++) {
-            for (int a = 0; a < 3; a++) wpoly[3 * k + a] = triangles[k][a];
-        }
-        totalvertex = uint32_t(points.size());
-        Numb = uint32_t(triangles.size());
     }
 
     // Runs fixkaueta and answers what it printed.
@@ -75,14 +75,7 @@ void set_vertex_sum(const Point& sum) {
         points.push_back({w[0] * sum[a], w[1] * sum[a], w[2] * sum[a]});
         triangles.push_back({0, first, first + 1});
     }
-    for (size_t i = 0; i < points.size(); i++) {
-        for (int a = 0; a < 3; a++) vertex[3 * i + a] = points[i][a];
-    }
-    for (size_t k = 0; k < triangles.size(); k++) {
-        for (int a = 0; a < 3; a++) wpoly[3 * k + a] = triangles[k][a];
-    }
-    totalvertex = uint32_t(points.size());
-    Numb = uint32_t(triangles.size());
+    set_model(points, triangles);
 }
 
 TEST_F(Prepare, VertexNormalsHaveLength127TruncatedTowardZero) {
