@@ -7,6 +7,7 @@
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
+#include "glintorb_version.h"
 #include "platform/conio.h"
 #include "render/envmap.h"
 #include "render/render.h"
@@ -134,7 +135,7 @@ int glintorb_main(int argc, char** argv) {
     initgour(int(screen->Width), int(screen->Height));
 
     // 7. The title banner.
-    std::printf("\nglintorb 1.0 - environment-mapped polygon viewer, by the glintorb team\n\n");
+    std::printf("\nglintorb %s - environment-mapped polygon viewer, by the glintorb team\n\n", GLINTORB_VERSION);
 
     // 8. The argument count.
     if (argc < 2 || argc > 6) fail_startup(USAGE);

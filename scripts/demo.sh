@@ -4,10 +4,10 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 model=${2:-knot}
-cd "$(dirname "$0")/../data"
+cd "$build/share/glintorb"
 shots="$build/demo"
 mkdir -p "$shots"
-printf '3 ' | "$build/glintorb-headless" \
+printf '3 ' | "$build/bin/glintorb-headless" \
     --keys "0:+v,0:+right,30:-v,60:+up,90:-up,150:+w,150+50ms:-w,210:+w,210+50ms:-w,300:+esc" \
     --shot "1:$shots/frame-001.png" --shot "100:$shots/frame-100.png" \
     --shot "180:$shots/frame-180-wireframe.png" --shot "299:$shots/frame-299.png" \

@@ -53,7 +53,7 @@ run_target() {
     # New inputs go into the build's corpus; the committed seeds are read, never written.
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:symbolize=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$BUILD/tests/fuzz/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    "$BUILD/bin/fuzz_$t" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
         -max_len="$(max_len "$t")" -print_final_stats=1 -artifact_prefix="$artifacts" \
         "$corpus" "$ROOT/tests/fixtures/fuzz/$t" $(ls -d "$ROOT/tests/fixtures/fuzz/crashes/$t" 2>/dev/null) \
         >"$LOGS/$t.log" 2>&1

@@ -4,10 +4,10 @@ set -eu
 build=$(cd "${1:-build}" && pwd)
 model=${2:-knot}
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -x "$build/glintorb" ] && "$build/glintorb" --check-display 2>/dev/null; then
-    cd "$here/../data"
-    exec "$build/glintorb" "$model"
+if [ -x "$build/bin/glintorb" ] && "$build/bin/glintorb" --check-display 2>/dev/null; then
+    cd "$build/share/glintorb"
+    exec "$build/bin/glintorb" "$model"
 fi
 echo "No display can show the window here: running the headless demo instead."
-echo "(To see the window without a display: cd data && xvfb-run -a ../build/glintorb $model)"
+echo "(To see the window without a display: cd build/share/glintorb && xvfb-run -a ../../bin/glintorb $model)"
 exec "$here/demo.sh" "$build" "$model"

@@ -51,12 +51,12 @@ soak_run() {   # build, label, menu key, frames, program arguments...
     shift 4
     local dir="$build/soak/$label"
     rm -rf "$dir" && mkdir -p "$dir"
-    cp "$ROOT/data/env.map" "$ROOT"/data/*.plg "$dir"/
+    cp "$ROOT/$build"/share/glintorb/env.map "$ROOT/$build"/share/glintorb/*.plg "$dir"/
     local start=$SECONDS
     (cd "$dir" && printf '%s  ' "$menu" |
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        timeout 900 "$ROOT/$build/glintorb-headless" --ticks-per-frame 1 --keys "$(key_script "$n")" "$@" \
+        timeout 900 "$ROOT/$build/bin/glintorb-headless" --ticks-per-frame 1 --keys "$(key_script "$n")" "$@" \
         >stdout.txt 2>stderr.txt)
     local status=$?
     if [ $status -ne 0 ] || grep -qE 'Sanitizer|runtime error' "$dir/stderr.txt" ||

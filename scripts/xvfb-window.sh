@@ -5,18 +5,17 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 model=${2:-knot}
-here=$(cd "$(dirname "$0")" && pwd)
 if [ "${GLINTORB_IN_XVFB:-}" != 1 ]; then
     GLINTORB_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$model"
 fi
 shots="$build/window-demo"
 mkdir -p "$shots"
 rm -f "$shots"/glintorb-*.png
-cp "$here/../data/env.map" "$here/../data/$model.plg" "$shots/"
+cp "$build/share/glintorb/env.map" "$build/share/glintorb/$model.plg" "$shots/"
 cd "$shots"
 fifo=$(mktemp -u)
 mkfifo "$fifo"
-"$build/glintorb" "$model" <"$fifo" &
+"$build/bin/glintorb" "$model" <"$fifo" &
 viewer=$!
 exec 3>"$fifo"
 rm -f "$fifo"

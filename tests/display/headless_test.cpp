@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "envmapfile/envmapfile.h"
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 #include "support/support.h"
 
 namespace {

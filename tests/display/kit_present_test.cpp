@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "kit_fixture.h"
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 #include "support/support.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 #include "support/support.h"
 
 namespace {

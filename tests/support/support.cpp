@@ -130,6 +130,6 @@ std::string read_file(const std::string& path) {
     return contents.str();
 }
 
-std::string data_path(const std::string& name) { return std::string(GLINTORB_SOURCE_DIR) + "/data/" + name; }
+std::string data_path(const std::string& name) { return std::string(GLINTORB_SHARE_DIR) + "/" + name; }
 
 std::string default_envmap_path() { return data_path("env.map"); }

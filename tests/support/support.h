@@ -37,6 +37,6 @@ private:
 
 std::string read_file(const std::string& path);
 
-// The bundled data folder and the build's default env.map.
+// The bundled models and the default env.map, where the build put them (share/glintorb/).
 std::string data_path(const std::string& name);
 std::string default_envmap_path();

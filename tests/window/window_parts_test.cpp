@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
-#include "platform/window/handoff.h"
-#include "platform/window/refresh.h"
-#include "platform/window/scancodes.h"
-#include "platform/window/shape.h"
+#include "frontends/common/handoff.h"
+#include "frontends/window/refresh.h"
+#include "frontends/window/scancodes.h"
+#include "frontends/window/shape.h"
 #include "support/support.h"
 
 namespace {

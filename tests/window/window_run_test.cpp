@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 #include "support/support.h"
 #include "window/xsession.h"
 

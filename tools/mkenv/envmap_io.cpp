@@ -11,7 +11,7 @@
 
 #include "envmapfile/envmapfile.h"
 #include "envmapfile/rdc.h"
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 #include "tools/mkenv/mkenv.h"
 
 namespace {

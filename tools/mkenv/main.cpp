@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
+#include "frontends/common/program_args.h"
 #include "tools/mkenv/mkenv.h"
 
 namespace {
@@ -93,6 +94,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
         std::printf("%s%s", USAGE, HELP);
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--version") {
+        print_version("glintorb-mkenv");
         return 0;
     }
     if (!args.empty() && args[0] == "--decode") {

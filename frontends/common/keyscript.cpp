@@ -1,5 +1,5 @@
 // Parsing of the headless runner's key scripts.
-#include "platform/keyscript.h"
+#include "frontends/common/keyscript.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The window's geometry, title and screenshot names.
-#include "platform/window/shape.h"
+#include "frontends/window/shape.h"
 
 #include <algorithm>
 #include <cstdio>

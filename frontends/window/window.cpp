@@ -1,10 +1,10 @@
 // The SDL window, renderer and texture that stand in for the monitor.
-#include "platform/window/window.h"
+#include "frontends/window/window.h"
 
 #include <algorithm>
 
-#include "platform/png_image.h"
-#include "platform/window/shape.h"
+#include "frontends/common/png_image.h"
+#include "frontends/window/shape.h"
 
 bool MonitorWindow::open(int mode_width, const std::string& title, const VisibleScreen& picture,
                          std::string* error) {

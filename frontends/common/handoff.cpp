@@ -1,5 +1,5 @@
 // The program thread's requests to the window thread and the waits for their completion.
-#include "platform/window/handoff.h"
+#include "frontends/common/handoff.h"
 
 void MonitorHandoff::post_mode(int width, int height) {
     std::unique_lock<std::mutex> guard(lock_);

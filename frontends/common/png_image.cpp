@@ -1,5 +1,5 @@
 // Indexed PNG writing and reading with libpng.
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 
 #include <png.h>
 

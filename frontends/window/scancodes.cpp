@@ -1,5 +1,5 @@
 // SDL's physical key codes (USB usage numbers) to set-1 scan codes.
-#include "platform/window/scancodes.h"
+#include "frontends/window/scancodes.h"
 
 namespace {
 

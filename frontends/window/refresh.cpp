@@ -1,5 +1,5 @@
 // The window's refresh clock.
-#include "platform/window/refresh.h"
+#include "frontends/window/refresh.h"
 
 void RefreshClock::set_rate(int rate_hz) {
     if (rate_hz <= 0) rate_hz = DEFAULT_RATE_HZ;

@@ -22,16 +22,17 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "frontends/common/handoff.h"
+#include "frontends/common/png_image.h"
+#include "frontends/common/program_args.h"
 #include "platform/conio.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/png_image.h"
 #include "platform/video.h"
-#include "platform/window/handoff.h"
-#include "platform/window/refresh.h"
-#include "platform/window/scancodes.h"
-#include "platform/window/shape.h"
-#include "platform/window/window.h"
+#include "frontends/window/refresh.h"
+#include "frontends/window/scancodes.h"
+#include "frontends/window/shape.h"
+#include "frontends/window/window.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ constexpr char WINDOW_USAGE[] =
     "the keys steer the model while the window has the focus. F12 saves the screen as\n"
     "glintorb-0001.png onwards, Alt+Enter toggles full screen.\n"
     "       glintorb --check-display\n"
-    "Ends with status 0 when a display can show the window, else 1 (for scripts).\n";
+    "Ends with status 0 when a display can show the window, else 1 (for scripts).\n"
+    "       glintorb --version\n";
 
 constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
@@ -272,6 +274,10 @@ int main(int argc, char** argv) {
         std::fputs(WINDOW_USAGE, stdout);
         return 0;
     }
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        print_version("glintorb");
+        return 0;
+    }
     bool check_display = argc == 2 && std::strcmp(argv[1], "--check-display") == 0;
     if (argc > 1 && std::strcmp(argv[1], "--") == 0) first_program_argument = 2;
 
@@ -291,12 +297,8 @@ int main(int argc, char** argv) {
     if (check_display) return 0;
     SDL_StopTextInput();
 
-    // The program sees its own name and then exactly the program arguments.
-    std::vector<char*> program_argv;
-    program_argv.push_back(const_cast<char*>("glintorb"));
-    for (int i = first_program_argument; i < argc; i++) program_argv.push_back(argv[i]);
-    program_argv.push_back(nullptr);
-    const char* model = program_argv.size() > 2 ? program_argv[1] : nullptr;
+    ProgramArguments program(argc, argv, first_program_argument);
+    const char* model = program.first();
 
     // Locals of main that are never destroyed: the process ends on the program thread while
     // this thread waits below.
@@ -305,8 +307,8 @@ int main(int argc, char** argv) {
     WindowSurroundings surroundings(handoff, close_requested);
     WindowThread window(handoff, close_requested, model);
     machine_attach(&surroundings);
-    std::thread program([&program_argv] {
-        std::exit(machine_run(glintorb_main, int(program_argv.size()) - 1, program_argv.data()));
+    std::thread program_thread([&program] {
+        std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
     });
     window.run();
     handoff.stopped();

@@ -2,6 +2,7 @@
 // script, ticks from the real clock or a virtual one, and screenshots are written on request.
 //
 //   glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,10 +15,11 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "frontends/common/keyscript.h"
+#include "frontends/common/png_image.h"
+#include "frontends/common/program_args.h"
 #include "platform/keyboard.h"
-#include "platform/keyscript.h"
 #include "platform/machine.h"
-#include "platform/png_image.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 
@@ -36,7 +38,8 @@ constexpr char HEADLESS_USAGE[] =
     "  --vbe-modes LIST       hex VBE modes the adapter lists (default 100,101,103,105; none)\n"
     "  --granularity KB       the adapter's window granularity (default 64)\n"
     "  --wrapper-error CODE   allocating the interrupt-return wrapper fails with CODE\n"
-    "  --help                 show this text\n";
+    "  --help                 show this text\n"
+    "  --version              show the version\n";
 
 [[noreturn]] void usage_error(const std::string& why) {
     std::fprintf(stderr, "glintorb-headless: %s\n%s", why.c_str(), HEADLESS_USAGE);
@@ -101,7 +104,6 @@ class Headless : public Surroundings {
 public:
     std::vector<KeyEvent> keys;
     std::multimap<uint32_t, std::string> shots;
-    bool failed = false;
 
     void retrace() override {
         ++frame_;
@@ -175,6 +177,9 @@ int main(int argc, char** argv) {
         } else if (option == "--help") {
             std::fputs(HEADLESS_USAGE, stdout);
             return 0;
+        } else if (option == "--version") {
+            print_version("glintorb-headless");
+            return 0;
         } else if (option == "--shot") {
             std::string shot = value();
             size_t colon = shot.find(':');
@@ -194,7 +199,7 @@ int main(int argc, char** argv) {
             ticks_per_frame = n;
         } else if (option == "--start-tick") {
             if (!parse_unsigned(value(), TIMER_TICKS_PER_DAY - 1, 10, n)) {
-                usage_error("--start-tick takes a tick count below 1573040");
+                usage_error("--start-tick takes a tick count below " + std::to_string(TIMER_TICKS_PER_DAY));
             }
             start_tick_given = true;
             start_tick = n;
@@ -239,11 +244,7 @@ int main(int argc, char** argv) {
         timer_use_real_clock_from(uint32_t(start_tick));
     }
 
-    // The program sees its own name and then exactly the program arguments.
-    std::vector<char*> program_argv;
-    program_argv.push_back(const_cast<char*>("glintorb"));
-    for (int i = first_program_argument; i < argc; i++) program_argv.push_back(argv[i]);
-    program_argv.push_back(nullptr);
+    ProgramArguments program(argc, argv, first_program_argument);
     machine_attach(&headless);
-    return machine_run(glintorb_main, int(program_argv.size()) - 1, program_argv.data());
+    return machine_run(glintorb_main, program.argc(), program.argv());
 }
