@@ -7,7 +7,7 @@ MODEL ?= knot
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
-            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev clang libclang-rt-dev libosmesa6-dev
+            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev clang libclang-rt-dev libosmesa6-dev python3
 
 .PHONY: all setup build run demo test bench fuzz clean
 
@@ -25,7 +25,7 @@ build: setup
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The viewer on a bundled model, in data/ where env.map is written.
+# The viewer on a bundled model, in $(BUILD)/share/glintorb/ where the build puts env.map and the models.
 run: build
 	@scripts/run.sh $(BUILD) $(MODEL)
 
