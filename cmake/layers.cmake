@@ -8,7 +8,8 @@
 #   devices    platform/: the device headers
 #   frontends  frontends/: the device headers, the front ends' headers, and of the logic only
 #              GLINTORB_FRONTEND_LOGIC_HEADERS (the program's entry)
-#   tools      tools/: the logic's headers (the file formats), frontends/common/, tools/
+#   tools      tools/: the logic's headers (the file formats), the device headers,
+#              frontends/common/, tools/
 #
 # Every layer also sees include/generated/ (glintorb_version.h, from project()'s version).
 # Tests, benchmarks and fuzz targets reach into every layer and see the source root.
@@ -40,7 +41,7 @@ endfunction()
 glintorb_view(logic ${LOGIC_HEADERS} platform/dpmi.h platform/conio.h)
 glintorb_view(devices ${DEVICE_HEADERS})
 glintorb_view(frontends ${DEVICE_HEADERS} ${FRONTEND_HEADERS} ${GLINTORB_FRONTEND_LOGIC_HEADERS})
-glintorb_view(tools ${LOGIC_HEADERS} ${FRONTEND_COMMON_HEADERS} ${TOOL_HEADERS})
+glintorb_view(tools ${LOGIC_HEADERS} ${DEVICE_HEADERS} ${FRONTEND_COMMON_HEADERS} ${TOOL_HEADERS})
 
 # Compiles `target` against the view of `layer`.
 function(glintorb_layer_includes target layer)
