@@ -47,7 +47,7 @@ constexpr char WINDOW_USAGE[] =
 
 constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
-    "desktop, under a virtual X server (xvfb-run -a build/glintorb MODEL), or use glintorb-headless\n";
+    "desktop, under a virtual X server (xvfb-run -a build/bin/glintorb MODEL), or use glintorb-headless\n";
 
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr int KEYBOARD_VECTOR = 9;
