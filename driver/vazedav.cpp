@@ -109,7 +109,9 @@ void print_report(int32_t start_tick, int32_t end_tick, int32_t frames) {
 }  // namespace
 
 void fit_frame_to_screen() {
-    for (uint32_t r = 0; r < screen->Height && r < uint32_t(FRAME_MAX_ROWS); r++) offst[r] = int32_t(r * screen->Width);
+    for (uint32_t r = 0; r < screen->Height && r < uint32_t(FRAME_MAX_ROWS); r++) {
+        offst[r] = int32_t(r * screen->Width);
+    }
     MAXX = int32_t(screen->Width) - 1;
     MAXY = int32_t(screen->Height) - 1;
     w_screen = screen->Buffer;
@@ -197,8 +199,8 @@ int glintorb_main(int argc, char** argv) {
     // The model centred, the tables built, the normals and the triangle centres formed.
     prepare_model();
 
-    // The first camera: above the model at one and a half times its radius; a distance step
-    // of 0 becomes one hundredth of the radius.
+    // The first camera: azimuth 0, polar angle 60, one and a half radii from the centre; a
+    // distance step of 0 becomes one hundredth of the radius, plus one.
     th = 0;
     phi = 60;
     mi = (3 * radius) / 2;
