@@ -304,7 +304,9 @@ TEST(DacConversion, AllSixtyFourValuesFollowTheFormula) {
     for (unsigned v = 0; v < 64; v++) {
         ASSERT_EQ(dac_to_8bit(uint8_t(v)), (v << 2) | (v >> 4)) << v;
         ASSERT_EQ(dac_to_8bit(uint8_t(v | 0xC0)), dac_to_8bit(uint8_t(v))) << v;
-        if (v > 0) ASSERT_GT(dac_to_8bit(uint8_t(v)), dac_to_8bit(uint8_t(v - 1))) << v;
+        if (v > 0) {
+            ASSERT_GT(dac_to_8bit(uint8_t(v)), dac_to_8bit(uint8_t(v - 1))) << v;
+        }
     }
     EXPECT_EQ(dac_to_8bit(63), 255);
 }
