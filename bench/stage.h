@@ -98,9 +98,7 @@ inline bool stage_model(const char* path) {
         return false;
     }
     polys = Numb;
-    center_objects();
-    fixkaueta();
-    fixcenters();
+    prepare_model();
     th = 0;
     phi = 60;
     mi = (3 * radius) / 2;
@@ -120,11 +118,7 @@ inline bool stage_display(int mode) {
     screen = new VESAKit(mode);
     if (screen->Status != VESA_READY) return false;
     screen->VESAInit256();
-    for (uint32_t r = 0; r < screen->Height && r < 1024; r++) offst[r] = int32_t(r * screen->Width);
-    MAXX = int32_t(screen->Width) - 1;
-    MAXY = int32_t(screen->Height) - 1;
-    w_screen = screen->Buffer;
-    initgour(int(screen->Width), int(screen->Height));
+    fit_frame_to_screen();
     screen->VESAClearPage();
     topy = bottomy = oldtopy = oldbottomy = 0;
     return true;

@@ -9,7 +9,7 @@
 
 #include "platform/dpmi.h"
 
-int VESAoffst[1024];
+int VESAoffst[VESA_MAX_ROWS];
 
 namespace {
 

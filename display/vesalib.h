@@ -7,11 +7,13 @@
 
 #include <cstdint>
 
+#include "display/limits.h"
+
 // Row offsets of the mode most recently set: entry r = r * Width for r below Height.
 // Written by the constructor (VGA mode) and by every mode set of the kit; read by VESAPlot
 // and VESALine.
-extern int VESAoffst[1024];
-constexpr int VESA_MAX_ROWS = 1024;   // rows VESAoffst can describe
+constexpr int VESA_MAX_ROWS = FRAME_MAX_ROWS;   // rows VESAoffst can describe
+extern int VESAoffst[VESA_MAX_ROWS];
 
 constexpr int VESA_VGA_MODE = 0x63;   // the kit's own number for VGA 320 x 200 (BIOS mode 0x13)
 

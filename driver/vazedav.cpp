@@ -14,7 +14,7 @@
 #include "scene/scene.h"
 
 VESAKit* screen = nullptr;
-int32_t offst[1024];
+int32_t offst[FRAME_MAX_ROWS];
 int32_t MAXX = 0;
 int32_t MAXY = 0;
 unsigned char* w_screen = nullptr;
@@ -109,11 +109,34 @@ void print_report(int32_t start_tick, int32_t end_tick, int32_t frames) {
 
 }  // namespace
 
+void fit_frame_to_screen() {
+    for (uint32_t r = 0; r < screen->Height && r < uint32_t(FRAME_MAX_ROWS); r++) {
+        offst[r] = int32_t(r * screen->Width);
+    }
+    MAXX = int32_t(screen->Width) - 1;
+    MAXY = int32_t(screen->Height) - 1;
+    w_screen = screen->Buffer;
+    initgour(int(screen->Width), int(screen->Height));
+}
+
+void prepare_model() {
+    std::puts("Centering objects...");
+    center_objects();
+    std::puts("Fixing sin and cos tables...");
+    buildmysins();
+    std::puts("Fixing normals of polygon vectors...");
+    fixkaueta();
+    std::puts("Fixing centers...");
+    fixcenters();
+    std::puts("Fixing colors...");
+}
+
 int glintorb_main(int argc, char** argv) {
-    // 1. The scene store.
+    // The scene store's arrays; a refusal ends the run before anything is shown.
     if (!scene_allocate()) std::exit(EXIT_STARTUP_FAILURE);
 
-    // 2-4. The display mode and the kit; the frame limits and row table.
+    // The screen mode from the menu, and the display kit for it; a kit that cannot work
+    // reports why and ends the run.
     int mode = select_mode();
     screen = new VESAKit(mode);
     if (screen->Status != 0) {
@@ -122,25 +145,21 @@ int glintorb_main(int argc, char** argv) {
         screen = nullptr;
         std::exit(EXIT_STARTUP_FAILURE);
     }
-    for (uint32_t r = 0; r < screen->Height && r < 1024; r++) offst[r] = int32_t(r * screen->Width);
-    MAXX = int32_t(screen->Width) - 1;
-    MAXY = int32_t(screen->Height) - 1;
 
-    // 5. The palette and the environment map.
+    // The palette and the environment map from env.map.
     do_decompress();
 
-    // 6. The filler, for this frame size.
+    // The solid view, and the frame limits, row tables and filler for the kit's frame size.
     wire = 0;
-    w_screen = screen->Buffer;
-    initgour(int(screen->Width), int(screen->Height));
+    fit_frame_to_screen();
 
-    // 7. The title banner.
+    // The title banner.
     std::printf("\nglintorb %s - environment-mapped polygon viewer, by the glintorb team\n\n", GLINTORB_VERSION);
 
-    // 8. The argument count.
+    // The argument count: a model file and up to four numbers.
     if (argc < 2 || argc > 6) fail_startup(USAGE);
 
-    // 9. The model file: ".plg" is appended to a name without any ".".
+    // The model file opened for reading: ".plg" is appended to a name without any ".".
     char file_name[FILE_NAME_SIZE];
     size_t name_length = std::strlen(argv[1]);
     bool has_dot = std::strchr(argv[1], '.') != nullptr;
@@ -157,7 +176,7 @@ int glintorb_main(int argc, char** argv) {
         std::exit(EXIT_STARTUP_FAILURE);
     }
 
-    // 10. The steps and the scale, in this order; the first refusal ends the run.
+    // The steps and the scale, in this order; the first refusal ends the run.
     dth = read_step(argc, argv, 2, 2, "I don't understand dth.");
     dphi = read_step(argc, argv, 3, 2, "I don't understand dphi.");
     dmi = read_step(argc, argv, 4, 0, "I don't understand dmi.");
@@ -167,7 +186,7 @@ int glintorb_main(int argc, char** argv) {
         if (scal == 0.0f) fail_startup("I don't understand scale.");
     }
 
-    // 11. The model.
+    // The model read into the scene store; a loader refusal prints its line and ends the run.
     int loaded = load_plg(in);
     if (loaded != 0) {
         std::puts("Trouble loading the Plg File:");
@@ -178,24 +197,17 @@ int glintorb_main(int argc, char** argv) {
     }
     in = nullptr;   // the loader has closed it
 
-    // 12-13. Preparation.
-    std::puts("Centering objects...");
-    center_objects();
-    std::puts("Fixing sin and cos tables...");
-    buildmysins();
-    std::puts("Fixing normals of polygon vectors...");
-    fixkaueta();
-    std::puts("Fixing centers...");
-    fixcenters();
-    std::puts("Fixing colors...");
+    // The model centred, the tables built, the normals and the triangle centres formed.
+    prepare_model();
 
-    // 14. The first camera.
+    // The first camera: azimuth 0, polar angle 60, one and a half radii from the centre; a
+    // distance step of 0 becomes one hundredth of the radius, plus one.
     th = 0;
     phi = 60;
     mi = (3 * radius) / 2;
     if (dmi == 0) dmi = radius / 100 + 1;
 
-    // 15. The instructions, and one key.
+    // The instructions, then a wait for one key.
     std::printf("\n\nTo navigate, use the cursor keys.\n");
     std::printf("To zoom in/out, use SPACEBAR/V.\n");
     std::printf("To toggle wireframe view, press and release W.\n\n");
@@ -204,7 +216,7 @@ int glintorb_main(int argc, char** argv) {
     std::fflush(stdout);
     getch();
 
-    // 16. The key flags; W is left alone, no handler has run yet.
+    // The key flags cleared; W is left alone, no handler has run yet.
     ispr_space = 0;
     ispr_v = 0;
     ispr_left = 0;
@@ -213,13 +225,13 @@ int glintorb_main(int argc, char** argv) {
     ispr_down = 0;
     ispr_esc = 0;
 
-    // 17. Graphics.
+    // Graphics on, the palette set, the frame cleared; the draw routines walk every triangle.
     screen->VESAInit256();
     screen->VESASet256Palette(reinterpret_cast<char*>(palette));
     polys = Numb;
     screen->VESAClearPage();
 
-    // 18-20. The keyboard handler, the start tick, the loop.
+    // The keyboard handler installed, the start tick read, and the frames until Esc.
     SmartKeys();
     int32_t start_tick = readtime();
     int32_t frames = main_loop();

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/memory.h"
+#include "platform/surroundings.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 
@@ -82,5 +82,5 @@ void outportb(unsigned short port, unsigned char value) {
 
 void wait_vertical_retrace() {
     timer_on_retrace();
-    if (Surroundings* s = machine_surroundings()) s->retrace();
+    surroundings_retrace();
 }

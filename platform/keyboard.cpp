@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "platform/dpmi.h"
-#include "platform/machine.h"
+#include "platform/surroundings.h"
 
 namespace {
 
@@ -209,7 +209,7 @@ int _go32_dpmi_set_protected_mode_interrupt_vector(int vector, _go32_dpmi_seginf
         std::lock_guard<std::mutex> guard(kbc_lock);
         kbc_vectors[vector] = {info->pm_selector, info->pm_offset};
     }
-    if (Surroundings* s = machine_surroundings()) s->interrupt_vector_set(vector);
+    surroundings_interrupt_vector_set(vector);
     return 0;
 }
 

@@ -8,16 +8,15 @@
 #include "platform/conio.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
+#include "platform/surroundings.h"
 #include "platform/timer.h"
 #include "platform/video.h"
 
 namespace {
-Surroundings* machine_front_end = nullptr;
-
 // Runs on every way out of the program: return from main and exit() alike.
 void machine_on_exit(int status, void*) {
     console_restore();
-    if (machine_front_end) machine_front_end->program_ending(status);
+    surroundings_program_ending(status);
 }
 
 // Termination signals: put the terminal back, then end as the signal would have.
@@ -28,9 +27,9 @@ void machine_on_signal(int signal_number) {
 }
 }  // namespace
 
-void machine_attach(Surroundings* surroundings) { machine_front_end = surroundings; }
+void machine_attach(Surroundings* surroundings) { surroundings_attach(surroundings); }
 
-Surroundings* machine_surroundings() { return machine_front_end; }
+Surroundings* machine_surroundings() { return surroundings_attached(); }
 
 void machine_reset() {
     memory_reset();

@@ -5,27 +5,7 @@
 // Key presses come in through keyboard.h (kbc_send_scan), the clock through timer.h.
 #pragma once
 
-class Surroundings {
-public:
-    virtual ~Surroundings() = default;
-
-    // Program thread, once per presentation: the program waits here for the vertical retrace.
-    // The headless runner numbers frames and delivers scheduled keys; the window shows the
-    // frame at the display's next refresh and returns then.
-    virtual void retrace() {}
-
-    // Program thread, whenever the adapter sets a mode: graphics with its size, or text
-    // mode (width and height 0).
-    virtual void video_mode_changed(int width, int height) { (void)width, (void)height; }
-
-    // Program thread, right after the program set a protected-mode interrupt vector and
-    // while interrupts are still disabled (vector 9 is the keyboard's IRQ 1).
-    virtual void interrupt_vector_set(int vector) { (void)vector; }
-
-    // Called once when the program ends by any way (return from main or exit), on the thread
-    // that ends it, after the console has been put back.
-    virtual void program_ending(int status) { (void)status; }
-};
+#include "platform/surroundings.h"   // class Surroundings, the front end's hooks
 
 // Plugs a front end into the machine (nullptr unplugs). Not thread-safe: call before the
 // program starts.

@@ -4,7 +4,7 @@
 // The program reaches it through dpmi.h (INT 0x10, movedata into 0xA0000..0xAFFFF, the DAC
 // ports); front ends read the picture with video_visible_screen from any thread. All adapter
 // state (mode, window, display start, video memory, DAC, call log) sits behind one lock.
-// Every mode set tells the front end through Surroundings::video_mode_changed (machine.h).
+// Every mode set tells the front end through Surroundings::video_mode_changed (surroundings.h).
 #pragma once
 
 #include <cstddef>

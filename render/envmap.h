@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "display/limits.h"
+
 // One corner of a screen triangle: where it is on the screen and which texel it shows.
 struct SCRVERT {
     int32_t x;   // screen column
@@ -25,7 +27,7 @@ struct POLY {
 };
 
 // ---- Set up once by initgour, constant afterwards -------------------------------------------
-constexpr int YADD_ROWS = 1024;   // entries of YADDtable: the most rows the filler can draw
+constexpr int YADD_ROWS = FRAME_MAX_ROWS;   // entries of YADDtable: the most rows the filler can draw
 extern int SCANSIZ;               // bytes per frame-buffer row, also the number of columns
 extern int CLIPTOP;               // first drawable row, always 0
 extern int CLIPBOTTOM;            // one past the last drawable row (frame height, <= YADD_ROWS)

@@ -3,6 +3,7 @@
 // start of a frame's dirty band.
 #include <cstring>
 
+#include "display/limits.h"
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/render.h"
@@ -33,10 +34,7 @@ int32_t screen_coordinate(int32_t centre, int64_t n, int64_t d) {
     } else {
         q = n / d;
     }
-    const int64_t s = centre + q;
-    if (s > INT32_MAX) return INT32_MAX;
-    if (s < INT32_MIN) return INT32_MIN;
-    return int32_t(s);
+    return hold_int32(centre + q);
 }
 
 // One axis of the eye-to-vertex distance, in magnitude, held at 2^20: any axis that large

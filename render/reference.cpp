@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "display/limits.h"
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/envmap.h"
@@ -38,16 +39,8 @@ void drawwirepolys_reference() {
     }
 }
 
-namespace {
-int32_t held_int32(long v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return int32_t(v);
-}
-}  // namespace
-
 void mvgaline_reference(long x1, long y1, long x2, long y2, char colour) {
-    int32_t ax = held_int32(x1), ay = held_int32(y1), bx = held_int32(x2), by = held_int32(y2);
+    int32_t ax = hold_int32(x1), ay = hold_int32(y1), bx = hold_int32(x2), by = hold_int32(y2);
     if (!clip_segment(ax, ay, bx, by)) return;
     line_reference(ax, ay, bx, by, int(static_cast<signed char>(colour)));
     const int32_t top = ay < by ? ay : by;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/limits.h"
 #include "render/render.h"
 
 int32_t* msin = nullptr;
@@ -30,11 +31,6 @@ int table_index(int32_t a) {
     return a + TABLE_OFFSET;
 }
 
-int32_t saturate32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return int32_t(v);
-}
 
 }  // namespace
 
@@ -75,7 +71,7 @@ void setup_view() {
     matrix12 = ((-st) * sp) >> 7;
     matrix22 = -2 * cp;
     // 512 mi fits 32 bits while |mi| < 4194304; beyond, it is held at the int32 ends.
-    matrix32 = saturate32(int64_t(mi) * 512);
+    matrix32 = hold_int32(int64_t(mi) * 512);
 
     // Products formed from the left (mi * S(p) first) and shifted as a whole: floor division
     // by 65536. In 64 bits they are the 32-bit values wherever those fit (|mi| <= 32767 for

@@ -1,5 +1,6 @@
 // The wireframe view: the edges of every drawn triangle as lines of colour 255, each clipped
 // to the frame with the Cohen-Sutherland algorithm before the display kit's VESALine draws it.
+#include "display/limits.h"
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/render.h"
@@ -9,12 +10,6 @@ namespace {
 // The colour of every edge. Passed as a char, so VESALine receives it sign-extended (-1) and
 // stores its low byte, 255.
 constexpr char WIRE_COLOUR = char(255);
-
-int32_t to_int32(long v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return int32_t(v);
-}
 
 // trunc(a * b / d), the clipping intersection's offset from the start point; see
 // clip_segment for why a * b fits 64 bits and why the result lies between 0 and a.
@@ -105,7 +100,7 @@ bool clip_segment(int32_t& ax, int32_t& ay, int32_t& bx, int32_t& by) {
 void mvgaline(long x1, long y1, long x2, long y2, char colour) {
     // The arguments are 32-bit screen positions; a wider value (only a direct caller can pass
     // one) is first held at the int32 ends, where the clipper's proof holds.
-    int32_t ax = to_int32(x1), ay = to_int32(y1), bx = to_int32(x2), by = to_int32(y2);
+    int32_t ax = hold_int32(x1), ay = hold_int32(y1), bx = hold_int32(x2), by = hold_int32(y2);
     // Both endpoints inside (most edges of a model in view): the clipper would keep them as
     // they are.
     const bool inside = ax >= 0 && ax <= MAXX && bx >= 0 && bx <= MAXX && ay >= 0 && ay <= MAXY &&

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "display/limits.h"
 #include "scene/scene.h"
 
 namespace {
@@ -39,10 +40,7 @@ bool read_line(FILE* file, char* line) {
 // beyond 32 bits, where atoi has no defined result, are held at the ends of the range; the
 // loader's range checks then refuse them.
 int32_t plg_atoi(const char* text) {
-    long long value = std::strtoll(text, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return int32_t(value);
+    return hold_int32(std::strtoll(text, nullptr, 10));
 }
 
 // The next token of a polygon line. Only spaces and tabs separate tokens: the line feed stays

@@ -240,7 +240,7 @@ TEST_F(KitTest, ModeSetFillsTheRowTable) {
         int offset;
     } cases[] = {{0x101, 479, 306560}, {0x105, 767, 785408}, {0x100, 399, 255360}};
     for (const auto& c : cases) {
-        std::fill(VESAoffst, VESAoffst + 1024, -1);
+        std::fill(VESAoffst, VESAoffst + VESA_MAX_ROWS, -1);
         VESAKit kit(c.mode);
         EXPECT_EQ(VESAoffst[c.last_row], -1) << "a VBE construction leaves the table alone";
         kit.VESAInit256();

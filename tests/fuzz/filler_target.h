@@ -63,7 +63,7 @@ inline Neighbourhood find_neighbourhood() {
     n.high = std::max(uintptr_t(map + sizeof map), *std::max_element(std::begin(ends), std::end(ends)));
     // The filler's own globals must not be in the poisoned range.
     const uintptr_t own[] = {uintptr_t(&SCANSIZ), uintptr_t(&CLIPTOP), uintptr_t(&CLIPBOTTOM),
-                             uintptr_t(YADDtable), uintptr_t(YADDtable + 1024), uintptr_t(&topy),
+                             uintptr_t(YADDtable), uintptr_t(YADDtable + YADD_ROWS), uintptr_t(&topy),
                              uintptr_t(&bottomy), uintptr_t(&w_screen)};
     for (uintptr_t a : own) {
         if (a < uintptr_t(map) && a >= n.low) n.low = a + 64;

@@ -77,10 +77,8 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
     for (uint32_t k = 0; k < 3 * nt; k++) wpoly[k] = int32_t(reader.byte() % nv);
     totalvertex = nv;
     Numb = nt;
-    center_objects();
     fuzz_console_keys(2);   // for the preparation's pause; shutdown drains what is left
-    fixkaueta();
-    fixcenters();
+    prepare_model();
 
     th = reader.in_range(-360, 360);
     phi = reader.in_range(-360, 360);
@@ -118,11 +116,7 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
         kit_mode = mode;
     }
     screen = kit;
-    for (uint32_t r = 0; r < screen->Height && r < 1024; r++) offst[r] = int32_t(r * screen->Width);
-    MAXX = int32_t(screen->Width) - 1;
-    MAXY = int32_t(screen->Height) - 1;
-    w_screen = screen->Buffer;
-    initgour(int(screen->Width), int(screen->Height));
+    fit_frame_to_screen();
     polys = Numb;
     topy = bottomy = oldtopy = oldbottomy = 0;
     ispr_esc = ispr_w = ispr_v = ispr_space = 0;

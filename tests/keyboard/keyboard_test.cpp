@@ -174,6 +174,41 @@ TEST_F(Controller, DeliversInOrderAndHoldsBytesWhileIrq1IsInService) {
     EXPECT_EQ(received, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13}));
 }
 
+// OldKeys takes new9 off vector 9, puts back the handler SmartKeys found there (here one of
+// the test's own, not the BIOS entry) and frees new9's wrapper.
+TEST_F(Controller, OldKeysPutsThePreviousHandlerBackAndFreesTheWrapper) {
+    clear_flags();
+    install(recording_handler);
+    _go32_dpmi_seginfo before{};
+    ASSERT_EQ(_go32_dpmi_get_protected_mode_interrupt_vector(9, &before), 0);
+
+    SmartKeys();
+    _go32_dpmi_seginfo during{};
+    ASSERT_EQ(_go32_dpmi_get_protected_mode_interrupt_vector(9, &during), 0);
+    EXPECT_NE(during.pm_offset, before.pm_offset);
+    kbc_send_scan(0x01);
+    EXPECT_EQ(ispr_esc, 1);
+    EXPECT_TRUE(received.empty()) << "new9 does not chain to the previous handler";
+
+    OldKeys();
+    _go32_dpmi_seginfo after{};
+    ASSERT_EQ(_go32_dpmi_get_protected_mode_interrupt_vector(9, &after), 0);
+    EXPECT_EQ(after.pm_offset, before.pm_offset);
+    EXPECT_EQ(after.pm_selector, before.pm_selector);
+    kbc_send_scan(0x81);
+    kbc_send_scan(0x4B);
+    EXPECT_EQ(received, (std::vector<uint8_t>{0x81, 0x4B})) << "the bytes go to the old handler";
+    EXPECT_EQ(flags_now(), (Flags{1, 0, 0, 0, 0, 0, 0, 0})) << "and no longer reach the flags";
+
+    // new9's wrapper is free again: every slot but the test handler's can be allocated.
+    _go32_dpmi_seginfo wrappers[KBC_WRAPPER_SLOTS - 1] = {};
+    for (_go32_dpmi_seginfo& w : wrappers) {
+        w.pm_offset = reinterpret_cast<uintptr_t>(&recording_handler);
+        EXPECT_EQ(_go32_dpmi_allocate_iret_wrapper(&w), 0);
+    }
+    clear_flags();
+}
+
 TEST_F(Controller, BufferKeepsTheFirstBytesWhenItOverruns) {
     install(recording_handler);
     disable();

@@ -32,9 +32,7 @@ protected:
         screen = new VESAKit(0x63);
         ASSERT_NE(screen->Buffer, nullptr);
         screen->VESAClearPage();   // as start-up does before the first frame
-        MAXX = int32_t(screen->Width) - 1;
-        MAXY = int32_t(screen->Height) - 1;
-        w_screen = screen->Buffer;
+        fit_frame_to_screen();
         topy = int32_t(screen->Height);
         bottomy = 0;
         oldtopy = 0;
