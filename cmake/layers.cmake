@@ -17,7 +17,7 @@ set(GLINTORB_VIEWS ${CMAKE_BINARY_DIR}/include)
 set(GLINTORB_GENERATED ${GLINTORB_VIEWS}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/glintorb_version.h.in ${GLINTORB_GENERATED}/glintorb_version.h @ONLY)
 
-set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h)
+set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h display/limits.h)
 
 file(GLOB LOGIC_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/driver/*.h ${CMAKE_SOURCE_DIR}/scene/*.h ${CMAKE_SOURCE_DIR}/render/*.h
