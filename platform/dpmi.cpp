@@ -17,6 +17,10 @@ constexpr unsigned SELECTOR_PROGRAM_CODE = 0x015F;
 constexpr unsigned SELECTOR_CONVENTIONAL = 0x0177;
 constexpr uint32_t VIDEO_WINDOW_START = 0xA0000;
 constexpr uint32_t VIDEO_WINDOW_END = 0xB0000;
+
+bool in_text_memory(uint32_t address) {
+    return address >= VIDEO_TEXT_ADDRESS && address < VIDEO_TEXT_ADDRESS + VIDEO_TEXT_MEMORY_SIZE;
+}
 }  // namespace
 
 int _go32_dpmi_simulate_int(int vector, _go32_dpmi_registers* regs) {
@@ -36,8 +40,13 @@ int _go32_dpmi_allocate_dos_memory(_go32_dpmi_seginfo* info) {
     return 0;
 }
 
+// Reads that start in text memory come from the adapter.
 void dosmemget(unsigned long address, size_t length, void* dest) {
-    memory_read(uint32_t(address), dest, length);
+    if (in_text_memory(uint32_t(address))) {
+        video_text_read(uint32_t(address) - VIDEO_TEXT_ADDRESS, static_cast<uint8_t*>(dest), length);
+    } else {
+        memory_read(uint32_t(address), dest, length);
+    }
 }
 
 unsigned _go32_my_ds() { return SELECTOR_PROGRAM_DATA; }
@@ -45,7 +54,8 @@ unsigned _go32_my_cs() { return SELECTOR_PROGRAM_CODE; }
 unsigned _go32_conventional_mem_selector() { return SELECTOR_CONVENTIONAL; }
 
 // Copies between the program's data and the first megabyte. Writes into 0xA0000..0xAFFFF go
-// through the adapter's window A; everything else is plain conventional memory.
+// through the adapter's window A, writes starting in 0xB8000..0xBFFFF into its text memory;
+// everything else is plain conventional memory.
 void movedata(unsigned source_selector, uintptr_t source_offset, unsigned dest_selector,
               uintptr_t dest_offset, size_t length) {
     if (length == 0) return;
@@ -53,7 +63,7 @@ void movedata(unsigned source_selector, uintptr_t source_offset, unsigned dest_s
     std::vector<uint8_t> staged;
     if (source_selector == SELECTOR_CONVENTIONAL) {
         staged.resize(length);
-        memory_read(uint32_t(source_offset), staged.data(), length);
+        dosmemget(source_offset, length, staged.data());
         source = staged.data();
     } else {
         source = reinterpret_cast<const uint8_t*>(source_offset);
@@ -65,6 +75,8 @@ void movedata(unsigned source_selector, uintptr_t source_offset, unsigned dest_s
     uint32_t address = uint32_t(dest_offset);
     if (address >= VIDEO_WINDOW_START && address < VIDEO_WINDOW_END) {
         video_window_write(address - VIDEO_WINDOW_START, source, length);
+    } else if (in_text_memory(address)) {
+        video_text_write(address - VIDEO_TEXT_ADDRESS, source, length);
     } else {
         memory_write(address, source, length);
     }

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/bios_keys.h"
+#include "platform/conio.h"
 #include "platform/dpmi.h"
 #include "platform/surroundings.h"
 
@@ -75,11 +77,14 @@ template <int Slot> void wrapper_entry() {
     // Return from the interrupt: nothing else to restore on this machine.
 }
 
-// The BIOS's own keyboard handler as far as this machine needs it: it takes the byte and
-// acknowledges the interrupt. Keys typed while no program handler is installed reach the
-// program through the console, not through here.
+// The BIOS's shift state; only the BIOS entry touches it, never re-entered.
+BiosKeyboardState kbc_bios_state;
+
+// The BIOS's own keyboard handler: it takes the byte, turns a typed key into its character
+// in the console's type-ahead buffer (which getch reads), and acknowledges the interrupt.
 void bios_keyboard_entry() {
-    (void)inportb(0x60);
+    BiosKey key = bios_key_translate(kbc_bios_state, inportb(0x60));
+    if (key.typed) console_type_ahead(key.character, key.scan);
     outportb(0x20, 0x20);
 }
 
@@ -263,4 +268,5 @@ void keyboard_reset() {
     kbc_buffer_count = 0;
     kbc_vectors = VectorTable{};
     for (Wrapper& w : kbc_wrappers) w.handler = nullptr;
+    kbc_bios_state = BiosKeyboardState{};
 }

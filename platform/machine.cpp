@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/conio.h"
+#include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/surroundings.h"
@@ -15,6 +16,7 @@
 namespace {
 // Runs on every way out of the program: return from main and exit() alike.
 void machine_on_exit(int status, void*) {
+    console_output_end();
     console_restore();
     surroundings_program_ending(status);
 }
@@ -36,6 +38,7 @@ void machine_reset() {
     video_reset();
     keyboard_reset();
     timer_reset();
+    console_reset();
 }
 
 int machine_run(int (*program_main)(int, char**), int argc, char** argv) {

@@ -25,6 +25,18 @@ constexpr uint16_t VIDEO_ROM_LIST_OFFSET = 0x0100;
 constexpr size_t VIDEO_ROM_LIST_MAX = 1024;
 constexpr char VIDEO_OEM_NAME[] = "glintorb emulated SVGA";
 
+// Text mode 3: 80 x 25 character cells in text memory at B800:0000 (linear 0xB8000), two bytes
+// a cell, character then attribute (low nibble the foreground colour, bits 4-6 the
+// background), row after row. The monitor shows page 0, the first 4000 bytes; the rest of the
+// 32 KB is kept but not shown. A mode set to 3 fills it with spaces in light grey on black
+// (attribute 0x07) and puts the cursor at the top left.
+constexpr uint32_t VIDEO_TEXT_ADDRESS = 0xB8000;
+constexpr uint32_t VIDEO_TEXT_MEMORY_SIZE = 0x8000;
+constexpr int VIDEO_TEXT_COLUMNS = 80;
+constexpr int VIDEO_TEXT_ROWS = 25;
+constexpr uint8_t VIDEO_TEXT_ATTRIBUTE = 0x07;   // light grey on black
+constexpr size_t VIDEO_TEXT_PAGE_BYTES = size_t(VIDEO_TEXT_COLUMNS) * VIDEO_TEXT_ROWS * 2;
+
 // INT 0x10 as the BIOS and the VBE extension answer it. Program thread.
 void video_int10(_go32_dpmi_registers& regs);
 
@@ -37,6 +49,15 @@ bool video_port_out(uint16_t port, uint8_t value);
 // video memory at the window's current position (in the standard VGA mode 0x13, at offset 0).
 // Bytes past the window's end, or past the end of video memory, are dropped.
 void video_window_write(uint32_t offset, const uint8_t* source, size_t length);
+
+// Writes and reads of text memory, `offset` bytes from 0xB8000 (movedata, dosmemget). Bytes
+// past its 32 KB are dropped on writing and read as 0.
+void video_text_write(uint32_t offset, const uint8_t* source, size_t length);
+void video_text_read(uint32_t offset, uint8_t* dest, size_t length);
+
+// The console's output on the screen: each byte as the BIOS teletype (INT 0x10, AH = 0x0E)
+// writes it, without the call log. Any thread; each call is written whole.
+void video_teletype(const char* text, size_t length);
 
 // A mode size beyond the adapter's built-in table (0x100, 0x101, 0x103, 0x105).
 struct VideoModeSize {
@@ -66,6 +87,15 @@ struct VisibleScreen {
     uint8_t dac[768] = {};
 };
 bool video_visible_screen(VisibleScreen& out);
+
+// The text screen a monitor shows now: page 0 of text memory and the cursor. Answers false
+// in a graphics mode. Any thread.
+struct TextScreen {
+    uint8_t cells[VIDEO_TEXT_PAGE_BYTES] = {};
+    int cursor_column = 0;
+    int cursor_row = 0;
+};
+bool video_text_screen(TextScreen& out);
 
 // The adapter's registers as they stand, for tests and diagnostics.
 struct VideoState {

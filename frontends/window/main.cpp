@@ -1,21 +1,26 @@
-// glintorb: the program on the emulated PC, its screen in a window and its keys from the
-// window's keyboard. The console stays the terminal the program was started from.
+// glintorb: the program on the emulated PC, its whole screen in a window (the text screen with
+// the menu, the messages and the report, and the graphics), steered by the window's keyboard
+// and mouse. Started from a terminal, the terminal keeps working as well: the console's text
+// appears there too, and a key from either answers the program.
 //
-//   glintorb [--] [PROGRAM ARGUMENTS]
+//   glintorb [--exit-at-end] [--] [PROGRAM ARGUMENTS]
 //
 // The window and its events live on the process's main thread, the program on a thread of
 // its own. Every way out of the program ends on the program thread (exit, or main's status
 // passed to exit): the window thread closes the window, lets go of SDL and then waits for the
 // process to end, so the program's exit never runs destructors under a thread still at work.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,10 +30,15 @@
 #include "frontends/common/handoff.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
+#include "frontends/common/psf_font.h"
+#include "frontends/common/text_screen.h"
 #include "platform/conio.h"
+#include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "frontends/window/launch.h"
+#include "frontends/window/mouse.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
 #include "frontends/window/shape.h"
@@ -37,10 +47,16 @@
 namespace {
 
 constexpr char WINDOW_USAGE[] =
-    "usage: glintorb [--] file.plg [dth] [dphi] [dmi] [scale]\n"
-    "Runs glintorb in a window. The mode menu, the messages and the report use this terminal;\n"
-    "the keys steer the model while the window has the focus. F12 saves the screen as\n"
-    "glintorb-0001.png onwards, Alt+Enter toggles full screen.\n"
+    "usage: glintorb [--exit-at-end] [--] file.plg [dth] [dphi] [dmi] [scale]\n"
+    "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
+    "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
+    "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
+    "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
+    "screen as glintorb-0001.png onwards, Alt+Enter toggles full screen. The model may be a\n"
+    "file: URI. Started without a console (standard input neither a terminal nor a pipe, as a\n"
+    "desktop starts it), glintorb with no model shows the bundled one, runs beside the bundled\n"
+    "env.map when the current folder has none, and keeps the last screen until a key or a close.\n"
+    "  --exit-at-end   end as soon as the program does, in every case (for scripts)\n"
     "       glintorb --check-display\n"
     "Ends with status 0 when a display can show the window, else 1 (for scripts).\n"
     "       glintorb --version\n";
@@ -49,17 +65,27 @@ constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
     "desktop, under a virtual X server (xvfb-run -a build/bin/glintorb MODEL), or use glintorb-headless\n";
 
+// The text screen's font, from the console fonts of console-setup-linux.
+constexpr char CONSOLE_FONT[] = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
+
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr int KEYBOARD_VECTOR = 9;
 
 // Ends the process from the window thread when the window cannot go on; the program thread
 // may be anywhere, so nothing runs after the console is put back.
 [[noreturn]] void window_failure(const std::string& why) {
-    std::fprintf(stderr, "glintorb: %s\n", why.c_str());
+    std::fprintf(console_host_stderr(), "glintorb: %s\n", why.c_str());
     console_restore();
     std::fflush(stdout);
-    std::fflush(stderr);
     _exit(1);
+}
+
+// Standard input a person or a script types into: a terminal or a pipe. Without either (a
+// desktop gives /dev/null or nothing) the window is the only console.
+bool console_on_standard_input() {
+    if (isatty(STDIN_FILENO)) return true;
+    struct stat st {};
+    return fstat(STDIN_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
 // The program thread's side: what the machine tells its surroundings.
@@ -91,17 +117,29 @@ private:
     bool handler_installed_ = false;
 };
 
-// The window thread: the monitor, the keyboard and the refresh clock.
+struct WindowOptions {
+    const char* model = nullptr;       // as the title names it
+    bool hold_at_end = false;          // keep the last screen until a key or a close
+    std::string screenshot_folder = ".";
+    const ConsoleFont* font = nullptr;
+};
+
+// The window thread: the monitor, the keyboard, the mouse and the refresh clock.
 class WindowThread {
 public:
-    WindowThread(MonitorHandoff& handoff, std::atomic<bool>& close_requested, const char* model)
-        : handoff_(handoff), close_requested_(close_requested), model_(model) {}
+    WindowThread(MonitorHandoff& handoff, std::atomic<bool>& close_requested, const WindowOptions& options)
+        : handoff_(handoff), close_requested_(close_requested), options_(options) {}
 
-    // Runs until the program ends, then closes the window. SDL itself is left running: the
-    // process ends a moment later, which closes the display connection, and SDL_Quit would
-    // unload the X libraries first and leave their start-up allocations untraceable to a
-    // leak checker.
+    // Opens the window on the text screen, then runs until the program ends (and, when it
+    // holds the last screen, until a key or a close), then closes the window. SDL itself is
+    // left running: the process ends a moment later, which closes the display connection, and
+    // SDL_Quit would unload the X libraries first and leave their start-up allocations
+    // untraceable to a leak checker.
     void run() {
+        text_screen(true);
+        std::string error;
+        if (!window_.open(TEXT_SCREEN_WIDTH, title(), shown_, &error)) window_failure(error);
+        clock_.set_rate(window_.refresh_rate_hz());
         using Clock = RefreshClock::Clock;
         for (;;) {
             Clock::time_point now = Clock::now();
@@ -121,9 +159,16 @@ public:
     }
 
 private:
-    // One refresh of the display: a mode change first, then the frame the program waits on.
-    // Answers true when the program is ending.
+    std::string title() const {
+        if (holding_) return shape_finished_title(options_.model);
+        if (graphics_width_ == 0) return shape_window_title(options_.model, VIDEO_TEXT_COLUMNS, VIDEO_TEXT_ROWS);
+        return shape_window_title(options_.model, graphics_width_, graphics_height_);
+    }
+
+    // One refresh of the display: a mode change first, then the frame the program waits on,
+    // or the text screen as it stands. Answers true when the window is to close.
     bool refresh() {
+        if (holding_) return hold_answered_;
         MonitorHandoff::Work work = handoff_.pending();
         if (work.mode) {
             change_mode(work.width, work.height);
@@ -131,30 +176,63 @@ private:
         }
         if (work.frame) {
             // The program waits in its retrace until frame_shown: the screen is still.
-            if (window_.is_open() && video_visible_screen(shown_)) window_.show(shown_);
+            if (graphics_width_ > 0 && video_visible_screen(shown_)) window_.show(shown_);
+            if (graphics_width_ > 0) mouse(&MouseKeys::refresh, true);
             handoff_.frame_shown();
+        } else if (graphics_width_ > 0) {
+            mouse(&MouseKeys::refresh, false);
         }
-        return work.end;
+        if (graphics_width_ == 0) text_screen(false);
+        if (!work.end) return false;
+        if (!options_.hold_at_end || close_requested_) return true;
+        // The run is over: the last screen stays, and says so, until a key or a close.
+        holding_ = true;
+        release_held(false);
+        if (graphics_width_ == 0) text_screen(true);
+        window_.set_title(title());
+        return false;
     }
 
     void change_mode(int width, int height) {
         held_.clear();
         escape_latched_ = false;
-        if (width <= 0 || height <= 0) {
-            window_.close();
-            return;
+        MouseKeys::Bytes bytes;
+        mouse_.release_all(bytes);
+        send_bytes(bytes);
+        graphics_width_ = width > 0 && height > 0 ? width : 0;
+        graphics_height_ = graphics_width_ > 0 ? height : 0;
+        if (graphics_width_ == 0) {
+            text_since_ = std::chrono::steady_clock::now();
+            text_screen(true);
+            window_.fit_mode(TEXT_SCREEN_WIDTH);
+        } else {
+            if (!video_visible_screen(shown_)) {
+                shown_ = VisibleScreen{};
+                shown_.width = width;
+                shown_.height = height;
+                shown_.pixels.assign(size_t(width) * size_t(height), 0);
+            }
+            window_.fit_mode(width);
         }
-        if (!video_visible_screen(shown_)) {
-            shown_ = VisibleScreen{};
-            shown_.width = width;
-            shown_.height = height;
-            shown_.pixels.assign(size_t(width) * size_t(height), 0);
-        }
-        std::string error;
-        if (!window_.open(width, shape_window_title(model_, width, height), shown_, &error)) {
-            window_failure(error);
-        }
+        window_.set_title(title());
+        window_.show(shown_);
         clock_.set_rate(window_.refresh_rate_hz());
+    }
+
+    // The text screen into shown_, and into the window when it changed or the cursor blinked
+    // (or `always`). Outside text mode it leaves shown_ alone.
+    void text_screen(bool always) {
+        TextScreen text;
+        if (!video_text_screen(text)) return;
+        auto elapsed = std::chrono::steady_clock::now() - text_since_;
+        bool lit = text_cursor_lit(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+        bool same = lit == text_cursor_lit_ && text.cursor_column == text_.cursor_column &&
+                    text.cursor_row == text_.cursor_row && std::memcmp(text.cells, text_.cells, sizeof text.cells) == 0;
+        if (same && !always) return;
+        text_ = text;
+        text_cursor_lit_ = lit;
+        text_screen_picture(text_, lit && !holding_, *options_.font, shown_);
+        window_.show(shown_);
     }
 
     void handle(const SDL_Event& event) {
@@ -162,6 +240,32 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP:
             if (window_.is_open() && event.key.windowID == window_.id()) key(event.key);
+            break;
+        case SDL_MOUSEMOTION:
+            if (graphics_width_ > 0 && !holding_ && event.motion.windowID == window_.id()) {
+                MouseKeys::Bytes bytes;
+                mouse_.motion(event.motion.xrel, event.motion.yrel, SDL_GetTicks(), bytes);
+                send_bytes(bytes);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (graphics_width_ > 0 && !holding_ && event.button.windowID == window_.id()) {
+                MouseButton which = event.button.button == SDL_BUTTON_LEFT    ? MouseButton::left
+                                    : event.button.button == SDL_BUTTON_RIGHT ? MouseButton::right
+                                                                              : MouseButton::other;
+                MouseKeys::Bytes bytes;
+                mouse_.button(which, event.type == SDL_MOUSEBUTTONDOWN, bytes);
+                send_bytes(bytes);
+            } else if (holding_ && event.type == SDL_MOUSEBUTTONDOWN) {
+                hold_answered_ = true;
+            }
+            break;
+        case SDL_MOUSEWHEEL:
+            if (graphics_width_ > 0 && !holding_ && event.wheel.windowID == window_.id()) {
+                int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
+                mouse_.wheel(notches);
+            }
             break;
         case SDL_WINDOWEVENT:
             if (!window_.is_open() || event.window.windowID != window_.id()) break;
@@ -180,7 +284,8 @@ private:
     }
 
     // A key becomes its scan codes; auto-repeat arrives as further presses. F12 and Alt+Enter
-    // belong to the window and reach the PC not at all.
+    // belong to the window and reach the PC not at all. While the last screen is held, a key
+    // closes the window.
     void key(const SDL_KeyboardEvent& event) {
         SDL_Scancode scancode = event.keysym.scancode;
         bool pressed = event.type == SDL_KEYDOWN;
@@ -191,6 +296,10 @@ private:
         if (pressed && (event.keysym.mod & KMOD_ALT) &&
             (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER)) {
             if (!event.repeat) window_.toggle_fullscreen();
+            return;
+        }
+        if (holding_) {
+            if (pressed && !event.repeat) hold_answered_ = true;
             return;
         }
         Set1Key code = set1_key(scancode);
@@ -216,6 +325,16 @@ private:
         for (int i = 0; i < count; i++) kbc_send_scan(bytes[i]);
     }
 
+    void send_bytes(const MouseKeys::Bytes& bytes) {
+        for (uint8_t byte : bytes) kbc_send_scan(byte);
+    }
+
+    void mouse(void (MouseKeys::*step)(bool, uint32_t, MouseKeys::Bytes&), bool presented) {
+        MouseKeys::Bytes bytes;
+        (mouse_.*step)(presented, SDL_GetTicks(), bytes);
+        send_bytes(bytes);
+    }
+
     void release_held(bool keep_escape) {
         for (auto it = held_.begin(); it != held_.end();) {
             if (keep_escape && *it == SDL_SCANCODE_ESCAPE) {
@@ -225,42 +344,70 @@ private:
             send(set1_key(*it), false);
             it = held_.erase(it);
         }
+        MouseKeys::Bytes bytes;
+        mouse_.release_all(bytes);
+        send_bytes(bytes);
     }
 
-    // Closing the window ends the run as Escape does: every other key goes up, Escape goes
-    // down and stays down until the program leaves graphics.
+    // Closing the window ends the run: a wait for a console key ends the program with status
+    // 0, and in the render loop as Escape does: every other key goes up, Escape goes down and
+    // stays down until the program leaves graphics. While the last screen is held, it closes.
     void request_close() {
         if (!window_.is_open()) return;
+        if (holding_) {
+            hold_answered_ = true;
+            return;
+        }
+        if (close_requested_) return;
         close_requested_ = true;
+        console_keyboard_closed();
         release_held(true);
         if (held_.insert(SDL_SCANCODE_ESCAPE).second) send(set1_key(SDL_SCANCODE_ESCAPE), true);
         escape_latched_ = true;
     }
 
-    // F12: the picture the window shows, as an indexed PNG in the current folder.
+    // F12: the picture the window shows, as an indexed PNG in the folder glintorb started in.
     void save_screen() {
         if (shown_.width <= 0 || shown_.height <= 0) return;
-        std::string name = shape_screenshot_name(".");
+        std::string name = shape_screenshot_name(options_.screenshot_folder);
         std::string error;
+        FILE* messages = console_host_stderr();
         if (name.empty()) {
-            std::fputs("glintorb: no screenshot: glintorb-0001.png to glintorb-99999.png all exist\n", stderr);
-        } else if (png_write_screen(name, shown_.width, shown_.height, shown_.pixels.data(), shown_.dac,
-                                    &error)) {
-            std::fprintf(stderr, "glintorb: screen saved as %s\n", name.c_str());
+            std::fputs("glintorb: no screenshot: glintorb-0001.png to glintorb-99999.png all exist\n", messages);
+            return;
+        }
+        std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
+        if (png_write_screen(path, shown_.width, shown_.height, shown_.pixels.data(), shown_.dac, &error)) {
+            std::fprintf(messages, "glintorb: screen saved as %s\n", path.c_str());
         } else {
-            std::fprintf(stderr, "glintorb: no screenshot: %s\n", error.c_str());
+            std::fprintf(messages, "glintorb: no screenshot: %s\n", error.c_str());
         }
     }
 
     MonitorHandoff& handoff_;
     std::atomic<bool>& close_requested_;
-    const char* model_;
+    const WindowOptions& options_;
     MonitorWindow window_;
     RefreshClock clock_;
+    MouseKeys mouse_;
     VisibleScreen shown_;              // what the window shows now
+    int graphics_width_ = 0;           // 0 in text mode
+    int graphics_height_ = 0;
+    TextScreen text_;                  // the text screen last drawn
+    bool text_cursor_lit_ = false;
+    std::chrono::steady_clock::time_point text_since_ = std::chrono::steady_clock::now();
     std::set<SDL_Scancode> held_;      // keys whose press went to the PC and no release yet
     bool escape_latched_ = false;      // the window was closed: Escape is held for good
+    bool holding_ = false;             // the run is over; the last screen stays
+    bool hold_answered_ = false;       // ...until this: a key, a click or a close
 };
+
+// The executable's path, for the share folder beside it.
+std::string executable_path(const char* argv0) {
+    std::error_code ignored;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    return self.empty() ? std::string(argv0) : self.string();
+}
 
 }  // namespace
 
@@ -270,6 +417,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so
 
 int main(int argc, char** argv) {
     int first_program_argument = 1;
+    bool exit_at_end = false;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(WINDOW_USAGE, stdout);
         return 0;
@@ -279,7 +427,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool check_display = argc == 2 && std::strcmp(argv[1], "--check-display") == 0;
-    if (argc > 1 && std::strcmp(argv[1], "--") == 0) first_program_argument = 2;
+    while (first_program_argument < argc && std::strcmp(argv[first_program_argument], "--exit-at-end") == 0) {
+        exit_at_end = true;
+        first_program_argument++;
+    }
+    if (first_program_argument < argc && std::strcmp(argv[first_program_argument], "--") == 0) first_program_argument++;
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -297,15 +449,67 @@ int main(int argc, char** argv) {
     if (check_display) return 0;
     SDL_StopTextInput();
 
-    ProgramArguments program(argc, argv, first_program_argument);
-    const char* model = program.first();
+    // What the program is given: its own name and the program arguments, the model as the
+    // program can open it.
+    std::vector<std::string> arguments(argv + first_program_argument, argv + argc);
+    bool console = console_on_standard_input();
+    std::string here = std::filesystem::current_path().string();
+    std::string share = launch_share_folder(executable_path(argv[0]));
+    std::string title_model = arguments.empty() ? "" : arguments[0];
+    std::string screenshot_folder = ".";
+    if (!arguments.empty()) {
+        std::string path, error;
+        if (!launch_model_path(arguments[0], path, &error)) {
+            std::fprintf(stderr, "glintorb: %s\n", error.c_str());
+            return 1;
+        }
+        if (path != arguments[0]) title_model = std::filesystem::path(path).filename().string();
+        arguments[0] = path;
+    }
+    // Without a console, a run with no model shows the bundled one, and a folder without
+    // env.map is left for the share folder with the default map (the model's name made
+    // absolute first, so that it still names the same file).
+    if (!console && !share.empty()) {
+        if (arguments.empty()) {
+            arguments.push_back(share + "/" + LAUNCH_DEFAULT_MODEL);
+            title_model = LAUNCH_DEFAULT_MODEL;
+        }
+        std::error_code ignored;
+        if (!std::filesystem::exists("env.map", ignored)) {
+            arguments[0] = launch_absolute_model(arguments[0], here);
+            if (chdir(share.c_str()) == 0) {
+                screenshot_folder = here;   // F12 still saves where glintorb was started
+            } else {
+                std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", share.c_str(), std::strerror(errno));
+            }
+        }
+    }
+    std::vector<char*> given;
+    given.push_back(argv[0]);
+    for (std::string& a : arguments) given.push_back(a.data());
+    given.push_back(nullptr);
+    ProgramArguments program(int(given.size()) - 1, given.data(), 1);
+
+    static ConsoleFont font;
+    std::string font_error;
+    if (!psf_font_load(CONSOLE_FONT, font, &font_error)) {
+        std::fprintf(stderr, "glintorb: no console font (%s): the text screen shows no characters\n",
+                     font_error.c_str());
+    }
+    WindowOptions options;
+    options.model = title_model.empty() ? nullptr : title_model.c_str();
+    options.hold_at_end = !console && !exit_at_end;
+    options.screenshot_folder = screenshot_folder;
+    options.font = &font;
 
     // Locals of main that are never destroyed: the process ends on the program thread while
     // this thread waits below.
     MonitorHandoff handoff;
     std::atomic<bool> close_requested{false};
     WindowSurroundings surroundings(handoff, close_requested);
-    WindowThread window(handoff, close_requested, model);
+    WindowThread window(handoff, close_requested, options);
+    console_output_to_screen();
+    console_keyboard_attached();
     machine_attach(&surroundings);
     std::thread program_thread([&program] {
         std::exit(machine_run(glintorb_main, program.argc(), program.argv()));

@@ -40,15 +40,24 @@ void shape_initial_window(int mode_width, int usable_width, int usable_height, i
     height = fit.h;
 }
 
-std::string shape_window_title(const char* model, int mode_width, int mode_height) {
+namespace {
+std::string title_start(const char* model) {
     std::string title = "glintorb - ";
     if (model != nullptr && *model != '\0') {
         title += model;
         if (std::strchr(model, '.') == nullptr) title += ".plg";
         title += " - ";
     }
-    title += std::to_string(mode_width) + "x" + std::to_string(mode_height);
     return title;
+}
+}  // namespace
+
+std::string shape_window_title(const char* model, int mode_width, int mode_height) {
+    return title_start(model) + std::to_string(mode_width) + "x" + std::to_string(mode_height);
+}
+
+std::string shape_finished_title(const char* model) {
+    return title_start(model) + "finished: press a key or close the window";
 }
 
 std::string shape_screenshot_name(const std::string& folder) {

@@ -26,6 +26,10 @@ void shape_initial_window(int mode_width, int usable_width, int usable_height, i
 // to a name without any "."); with no model, only the mode is named.
 std::string shape_window_title(const char* model, int mode_width, int mode_height);
 
+// "glintorb - knot.plg - finished: press a key or close the window": the run has ended and
+// the window keeps its last screen until then.
+std::string shape_finished_title(const char* model);
+
 // The first of glintorb-0001.png, glintorb-0002.png... that does not exist in `folder`;
 // empty when all up to 99999 do.
 std::string shape_screenshot_name(const std::string& folder);

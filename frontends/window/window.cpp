@@ -22,6 +22,8 @@ bool MonitorWindow::open(int mode_width, const std::string& title, const Visible
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    sized_width_ = width;
+    sized_height_ = height;
     if (!upload(picture)) {
         *error = std::string("cannot show the screen: ") + SDL_GetError();
         close();
@@ -66,6 +68,24 @@ bool MonitorWindow::upload(const VisibleScreen& picture) {
     for (size_t i = 0; i < have; i++) rgb_[i] = colours[picture.pixels[i]];
     std::fill(rgb_.begin() + have, rgb_.end(), colours[0]);
     return SDL_UpdateTexture(texture_, nullptr, rgb_.data(), picture.width * 4) == 0;
+}
+
+void MonitorWindow::fit_mode(int mode_width) {
+    if (!is_open() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width != sized_width_ || height != sized_height_) return;   // the user's size stays
+    SDL_Rect usable{0, 0, 1024, 768};
+    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
+    shape_initial_window(mode_width, usable.w, usable.h, width, height);
+    if (width == sized_width_ && height == sized_height_) return;
+    SDL_SetWindowSize(window_, width, height);
+    sized_width_ = width;
+    sized_height_ = height;
+}
+
+void MonitorWindow::set_title(const std::string& title) {
+    if (is_open()) SDL_SetWindowTitle(window_, title.c_str());
 }
 
 void MonitorWindow::show(const VisibleScreen& picture) {

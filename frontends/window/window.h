@@ -1,5 +1,5 @@
-// The monitor: an SDL window showing the adapter's visible screen through the DAC, 4:3,
-// nearest-neighbour scaled and letterboxed. Window thread only.
+// The monitor: an SDL window showing the adapter's visible screen through the DAC (or the
+// text screen's picture), 4:3, nearest-neighbour scaled and letterboxed. Window thread only.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -21,6 +21,11 @@ public:
     bool is_open() const { return window_ != nullptr; }
     Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
+    // A new mode of `mode_width` pixels: a window the user has not resized nor made full
+    // screen takes the size it would open with for that mode (the same window, kept open).
+    void fit_mode(int mode_width);
+    void set_title(const std::string& title);
+
     // Shows a new picture at once.
     void show(const VisibleScreen& picture);
     // Draws the last picture again (after a resize or an expose).
@@ -38,5 +43,7 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0;
     int texture_height_ = 0;
+    int sized_width_ = 0;         // the size the window was last given, not the user's
+    int sized_height_ = 0;
     std::vector<uint32_t> rgb_;   // one frame in the texture's format, reused
 };
