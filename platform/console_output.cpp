@@ -9,15 +9,17 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include "platform/video.h"
 
 namespace {
 
+// Nothing here has a destructor: stdio flushes the streams at the very end of exit, after
+// the program's static objects are gone, and the buffer must still be there then.
 struct ScreenStream {
     int fd = -1;                  // where the text goes as before
-    std::vector<char> buffer;     // the stream's buffer (empty: unbuffered)
+    char* buffer = nullptr;       // the stream's buffer, never freed (null: unbuffered)
+    size_t buffer_size = 0;
     size_t shown_ahead = 0;       // leading buffered bytes already on the screen
     FILE* stream = nullptr;
 };
@@ -74,8 +76,9 @@ FILE* open_screen_stream(ScreenStream& s, int fd, bool unbuffered) {
     }
     struct stat st {};
     size_t size = fstat(fd, &st) == 0 && st.st_blksize > 0 ? size_t(st.st_blksize) : BUFSIZ;
-    s.buffer.resize(size);
-    setvbuf(s.stream, s.buffer.data(), isatty(fd) ? _IOLBF : _IOFBF, size);
+    s.buffer = new char[size];
+    s.buffer_size = size;
+    setvbuf(s.stream, s.buffer, isatty(fd) ? _IOLBF : _IOFBF, size);
     return s.stream;
 }
 
@@ -96,11 +99,11 @@ void console_output_to_screen() {
 
 void console_output_show_pending() {
     ScreenStream& s = console_stdout_stream;
-    if (!console_screen_on || s.stream == nullptr || s.buffer.empty()) return;
+    if (!console_screen_on || s.stream == nullptr || s.buffer == nullptr) return;
     flockfile(s.stream);
     size_t pending = __fpending(s.stream);
-    if (pending > s.shown_ahead && pending <= s.buffer.size()) {
-        to_screen(s.buffer.data() + s.shown_ahead, pending - s.shown_ahead);
+    if (pending > s.shown_ahead && pending <= s.buffer_size) {
+        to_screen(s.buffer + s.shown_ahead, pending - s.shown_ahead);
         s.shown_ahead = pending;
     }
     funlockfile(s.stream);

@@ -14,7 +14,8 @@ constexpr uint8_t TEXT_COLOURS[16][3] = {
     {0x15, 0x15, 0x15}, {0x15, 0x15, 0x3F}, {0x15, 0x3F, 0x15}, {0x15, 0x3F, 0x3F},
     {0x3F, 0x15, 0x15}, {0x3F, 0x15, 0x3F}, {0x3F, 0x3F, 0x15}, {0x3F, 0x3F, 0x3F},
 };
-constexpr int CURSOR_FIRST_ROW = 14;   // the cursor shape rows 14..15 (the BIOS's 0x0E0F)
+constexpr int CURSOR_FIRST_ROW = 13;   // the cursor: rows 13 and 14 of the box (CGA shape 0x0607)
+constexpr int CURSOR_LAST_ROW = 14;
 constexpr uint8_t LINE_DRAWING_FIRST = 0xC0;
 constexpr uint8_t LINE_DRAWING_LAST = 0xDF;
 
@@ -36,11 +37,12 @@ void text_screen_picture(const TextScreen& screen, bool cursor_shown, const Cons
             bool cursor_here = cursor_shown && row == screen.cursor_row && column == screen.cursor_column;
             for (int y = 0; y < TEXT_CELL_HEIGHT; y++) {
                 uint8_t bits = y < glyph_rows ? font.glyphs[character][y] : 0;
-                if (cursor_here && y >= CURSOR_FIRST_ROW) bits = 0xFF;
+                bool cursor_row = cursor_here && y >= CURSOR_FIRST_ROW && y <= CURSOR_LAST_ROW;
+                if (cursor_row) bits = 0xFF;
                 uint8_t* line = &out.pixels[size_t(row * TEXT_CELL_HEIGHT + y) * TEXT_SCREEN_WIDTH +
                                             size_t(column * TEXT_CELL_WIDTH)];
                 for (int x = 0; x < 8; x++) line[x] = (bits & (0x80 >> x)) ? foreground : background;
-                bool ninth_lit = (ninth || (cursor_here && y >= CURSOR_FIRST_ROW)) && (bits & 0x01);
+                bool ninth_lit = (ninth || cursor_row) && (bits & 0x01);
                 line[8] = ninth_lit ? foreground : background;
             }
         }

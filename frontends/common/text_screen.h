@@ -18,7 +18,8 @@ constexpr int TEXT_CURSOR_BLINK_MS = 267;   // the cursor shows and hides 16 fra
 // 16 colours of text mode in `dac` (6-bit values as the DAC holds them; the rest black). The
 // character's low nibble of the attribute is the foreground, bits 4-6 the background; a
 // character of the line-drawing range 0xC0..0xDF continues into the ninth column, the others
-// leave it background. With `cursor_shown` the cursor's cell has its underline (rows 14, 15)
+// leave it background. With `cursor_shown` the cursor's cell has its underline
+// (rows 13 and 14, all nine columns)
 // in the foreground colour. Glyph rows beyond the font's height are background.
 void text_screen_picture(const TextScreen& screen, bool cursor_shown, const ConsoleFont& font, VisibleScreen& out);
 
