@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string>
 
+// The text screen's font: an 8 x 16 VGA-style font of the console fonts of console-setup-linux.
+constexpr char PSF_CONSOLE_FONT[] = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
+
 constexpr int PSF_FONT_MAX_HEIGHT = 32;          // rows per glyph the reader accepts
 constexpr size_t PSF_FONT_MAX_FILE = 1u << 22;   // 4 MB: far beyond any console font
 

@@ -65,9 +65,6 @@ constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
     "desktop, under a virtual X server (xvfb-run -a build/bin/glintorb MODEL), or use glintorb-headless\n";
 
-// The text screen's font, from the console fonts of console-setup-linux.
-constexpr char CONSOLE_FONT[] = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
-
 constexpr uint8_t SCAN_ESCAPE = 0x01;
 constexpr int KEYBOARD_VECTOR = 9;
 
@@ -492,7 +489,7 @@ int main(int argc, char** argv) {
 
     static ConsoleFont font;
     std::string font_error;
-    if (!psf_font_load(CONSOLE_FONT, font, &font_error)) {
+    if (!psf_font_load(PSF_CONSOLE_FONT, font, &font_error)) {
         std::fprintf(stderr, "glintorb: no console font (%s): the text screen shows no characters\n",
                      font_error.c_str());
     }

@@ -13,8 +13,6 @@
 
 namespace {
 
-const char* const SYSTEM_FONT = "/usr/share/consolefonts/Lat15-VGA16.psf.gz";
-
 void put_u32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; i++) out.push_back(uint8_t(v >> (8 * i)));
 }
@@ -44,7 +42,7 @@ bool parse(const std::vector<uint8_t>& data, ConsoleFont& font, std::string* err
 TEST(ConsoleFont, TheSystemFontDrawsCodePage437) {
     ConsoleFont font;
     std::string error;
-    ASSERT_TRUE(psf_font_load(SYSTEM_FONT, font, &error)) << error;
+    ASSERT_TRUE(psf_font_load(PSF_CONSOLE_FONT, font, &error)) << error;
     EXPECT_EQ(font.height, 16);
     auto lit = [&](int c) {
         int n = 0;

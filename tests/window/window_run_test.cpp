@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "frontends/common/png_image.h"
+#include "frontends/common/psf_font.h"
+#include "frontends/common/text_screen.h"
 #include "support/support.h"
 #include "window/xsession.h"
 
@@ -56,7 +58,7 @@ protected:
     // Starts glintorb on the torus (the console answers the menu with `mode` and the
     // instructions with a space) and waits for its window.
     void start(const std::string& mode, std::vector<std::string> args = {"torus"}) {
-        run = std::make_unique<WindowRun>(*display_, args, mode + " ", dir.path());
+        run = std::make_unique<WindowRun>(*display_, args, (mode + " ").c_str(), dir.path());
         window = run->find_window();
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->out() << run->err();
         // Let the first frames reach the window.
@@ -225,6 +227,186 @@ TEST(WindowNoDisplay, SaysWhatToDoAndEndsWithStatusOne) {
     EXPECT_NE(r.err.find("xvfb-run -a"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("glintorb-headless"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "") << "the program started without a display";
+}
+
+// ---- The whole screen in the window ----
+
+const std::vector<std::string> MENU_ROWS = {"Select mode:",    "1. Standard VGA", "2. VESA 640x400",
+                                            "3. VESA 640x480", "4. VESA 800x600", "5. VESA 1024x768"};
+
+// Rows 0..24 of a screenshot of the text screen, read back character by character with the
+// console font (the cursor's underline ignored), trailing blanks dropped; empty rows at the
+// end dropped too.
+std::vector<std::string> read_text_screen(const std::string& png_path) {
+    ConsoleFont font;
+    std::string error;
+    EXPECT_TRUE(psf_font_load(PSF_CONSOLE_FONT, font, &error)) << error;
+    IndexedImage png;
+    EXPECT_TRUE(png_read_indexed(png_path, png, &error)) << error;
+    std::vector<std::string> rows;
+    if (png.width != TEXT_SCREEN_WIDTH || png.height != TEXT_SCREEN_HEIGHT) {
+        ADD_FAILURE() << png_path << " is " << png.width << "x" << png.height << ", not the text screen";
+        return rows;
+    }
+    for (int row = 0; row < VIDEO_TEXT_ROWS; row++) {
+        std::string text;
+        for (int column = 0; column < VIDEO_TEXT_COLUMNS; column++) {
+            uint8_t bits[16] = {};
+            for (int y = 0; y < 16; y++) {
+                for (int x = 0; x < 8; x++) {
+                    size_t at = size_t(row * 16 + y) * TEXT_SCREEN_WIDTH + size_t(column * 9 + x);
+                    if (png.pixels[at] != 0) bits[y] |= uint8_t(0x80 >> x);
+                }
+            }
+            char found = '?';
+            for (int pass = 0; pass < 2 && found == '?'; pass++) {
+                for (int c = 0x20; c < 0x7F; c++) {
+                    bool same = true;
+                    for (int y = 0; y < 16 && same; y++) {
+                        if (pass == 1 && (y == 13 || y == 14)) continue;   // the cursor
+                        same = bits[y] == font.glyphs[c][y];
+                    }
+                    if (same) {
+                        found = char(c);
+                        break;
+                    }
+                }
+            }
+            text += found;
+        }
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+// The screen that console text leaves behind on an 80 x 25 teletype: lines wrapped at 80,
+// the last 25 rows (the cursor's row last), trailing blanks and empty rows at the end dropped.
+std::vector<std::string> teletype_rows(const std::string& text) {
+    std::vector<std::string> rows(1);
+    for (char c : text) {
+        if (c == '\n') {
+            rows.emplace_back();
+            continue;
+        }
+        if (rows.back().size() == size_t(VIDEO_TEXT_COLUMNS)) rows.emplace_back();
+        rows.back() += c;
+    }
+    if (rows.size() > size_t(VIDEO_TEXT_ROWS)) rows.erase(rows.begin(), rows.end() - VIDEO_TEXT_ROWS);
+    for (std::string& r : rows) r = r.substr(0, r.find_last_not_of(' ') + 1);
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    return rows;
+}
+
+class WholeScreenTest : public WindowRunTest {
+protected:
+    void start_without_console(std::vector<std::string> args = {"torus"}) {
+        run = std::make_unique<WindowRun>(*display_, args, WindowRun::NO_CONSOLE, dir.path());
+        window = run->find_window();
+        ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->err();
+        pause_ms(300);
+    }
+
+    // F12, and the path of the screenshot once it is written.
+    std::string screenshot() {
+        char name[32];
+        std::snprintf(name, sizeof name, "glintorb-%04d.png", ++shots_);
+        std::string path = dir.file(name);
+        run->tap("F12");
+        for (int i = 0; i < 100 && !std::filesystem::exists(path); i++) pause_ms(50);
+        pause_ms(100);
+        return path;
+    }
+
+    bool wait_for_title(const std::string& title) {
+        for (int i = 0; i < 100; i++) {
+            if (run->window_title(window) == title) return true;
+            pause_ms(50);
+        }
+        ADD_FAILURE() << "the title stayed " << run->window_title(window) << ", not " << title;
+        return false;
+    }
+
+    int shots_ = 0;
+};
+
+// Started as a desktop starts it, the run is steered from the window alone: the menu shows
+// there and takes a '3', the instructions and the report show there as the console printed
+// them, and the last screen stays until a key.
+TEST_F(WholeScreenTest, WithoutAConsoleTheWindowIsTheWholePc) {
+    ASSERT_NO_FATAL_FAILURE(start_without_console());
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25");
+    std::string menu = screenshot();
+    Capture text_area = shot();
+    EXPECT_GT(text_area.lit_pixels(), 500u) << "the text screen is blank";
+
+    run->type("3");
+    pause_ms(400);
+    std::string instructions = screenshot();
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25") << "still waiting for the key";
+    run->tap("space");
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 640x480"));
+    run->tap("Escape");
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - finished: press a key or close the window"));
+    std::string report = screenshot();
+    EXPECT_FALSE(run->wait(std::chrono::seconds(1))) << "the run ended without waiting for a key";
+    run->tap("a");
+    ASSERT_TRUE(run->wait()) << "a key did not end the run";
+    EXPECT_EQ(run->status(), 0) << run->err();
+
+    std::string out = run->out();
+    EXPECT_EQ(read_text_screen(menu), MENU_ROWS);
+    const std::string last_instruction = "To abort, hit ESC.\n";
+    size_t end = out.find(last_instruction);
+    ASSERT_NE(end, std::string::npos) << out;
+    EXPECT_EQ(read_text_screen(instructions), teletype_rows(out.substr(0, end + last_instruction.size())));
+    // Leaving graphics set mode 3, which cleared the screen: the report starts at the top.
+    EXPECT_EQ(read_text_screen(report), teletype_rows(out.substr(end + last_instruction.size())));
+    EXPECT_NE(out.find(REPORT), std::string::npos);
+}
+
+TEST_F(WholeScreenTest, ClosingTheWindowAtTheMenuEndsWithStatusZero) {
+    ASSERT_NO_FATAL_FAILURE(start_without_console());
+    ASSERT_TRUE(run->close_window(window));
+    ASSERT_TRUE(run->wait()) << "closing the window did not end the run";
+    EXPECT_EQ(run->status(), 0) << run->err();
+    std::string menu;
+    for (const std::string& row : MENU_ROWS) menu += row + (row == "3. VESA 640x480" ? "            \n" : "\n");
+    EXPECT_EQ(run->out(), menu);
+}
+
+// The mouse plays the keys: a drag to the right turns the camera as Right does, a drag
+// upwards tilts it as Up does, each wheel notch zooms by one step, the right button toggles
+// the wireframe.
+TEST_F(WholeScreenTest, TheMouseTurnsZoomsAndTogglesTheWireframe) {
+    const std::vector<std::string> args = {"torus", "2", "2", "10"};
+    std::vector<std::string> headless_args = {"--keys", "0:+esc", "--"};
+    headless_args.insert(headless_args.end(), args.begin(), args.end());
+    RunResult still = run_headless(headless_args, "1 ", dir.path());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(still.out, m, std::regex("Distance: ([0-9]+)"))) << still.out;
+    int start_distance = std::atoi(m[1].str().c_str());
+
+    ASSERT_NO_FATAL_FAILURE(start("1", args));
+    run->drag(window, 6, 0, 15);
+    run->drag(window, 0, -6, 10);
+    run->click(window, 4, 3);
+    run->click(window, 5, 1);
+    pause_ms(300);
+    Capture solid = shot();
+    run->click(window, 3);
+    pause_ms(400);
+    Capture wire = shot();
+    EXPECT_GT(wire.lit_pixels(), 0u);
+    EXPECT_LT(wire.lit_pixels() * 3, solid.lit_pixels()) << "the right button did not switch to the wireframe";
+    run->tap("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end());
+
+    std::string out = run->out();
+    ASSERT_TRUE(std::regex_search(out, m, std::regex("Distance: ([0-9]+), theta:(-?[0-9]+), phi:(-?[0-9]+)"))) << out;
+    EXPECT_EQ(std::atoi(m[1].str().c_str()), start_distance - 2 * 10) << "three notches in, one out";
+    EXPECT_GT(std::atoi(m[2].str().c_str()), 0) << "dragging right turns as Right does";
+    EXPECT_LT(std::atoi(m[3].str().c_str()), 60) << "dragging up tilts as Up does";
 }
 
 }  // namespace

@@ -121,14 +121,16 @@ size_t Capture::lit_pixels() const {
     return count;
 }
 
-WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
+WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const char* input_text,
                      const std::string& dir)
     : display_(display), dir_(dir) {
     int in_pipe[2];
     if (pipe(in_pipe) != 0) return;
+    bool no_console = input_text == NO_CONSOLE;
+    std::string input = no_console ? "" : input_text;
     pid_t pid = fork();
     if (pid == 0) {
-        dup2(in_pipe[0], 0);
+        dup2(no_console ? open("/dev/null", O_RDONLY) : in_pipe[0], 0);
         close(in_pipe[0]);
         close(in_pipe[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
@@ -217,6 +219,23 @@ bool WindowRun::close_window(const std::string& window) const {
     XFlush(x);
     XCloseDisplay(x);
     return sent != 0;
+}
+
+void WindowRun::drag(const std::string& window, int dx, int dy, int steps) const {
+    x_tool({"xdotool", "mousemove", "--window", window, "360", "270", "mousedown", "1"});
+    for (int i = 0; i < steps; i++) {
+        x_tool({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
+        pause_ms(20);
+    }
+    x_tool({"xdotool", "mouseup", "1"});
+}
+
+void WindowRun::click(const std::string& window, int button, int times) const {
+    x_tool({"xdotool", "mousemove", "--window", window, "360", "270"});
+    for (int i = 0; i < times; i++) {
+        x_tool({"xdotool", "click", std::to_string(button)});
+        pause_ms(60);
+    }
 }
 
 void WindowRun::focus_away() const {

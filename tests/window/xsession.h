@@ -40,11 +40,13 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-// glintorb in a window on `display`, run in `dir` with `input` on its standard input, its
-// standard output and error in stdout.txt and stderr.txt there.
+// glintorb in a window on `display`, run in `dir` with `input` on its standard input (a pipe),
+// or with /dev/null there as a desktop starts it, its standard output and error in
+// stdout.txt and stderr.txt there.
 class WindowRun {
 public:
-    WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
+    static constexpr const char* NO_CONSOLE = nullptr;
+    WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const char* input,
               const std::string& dir);
     ~WindowRun();
 
@@ -63,6 +65,13 @@ public:
     }
     void key_down(const std::string& key) const { x_tool({"xdotool", "keydown", key}); }
     void key_up(const std::string& key) const { x_tool({"xdotool", "keyup", key}); }
+    // Types text through the keyboard, key by key.
+    void type(const std::string& text) const { x_tool({"xdotool", "type", "--delay", "60", text}); }
+    // Pointer actions through xdotool: a drag with the left button of `steps` moves by
+    // (dx, dy) each, 20 ms apart, from the window's middle; a click of `button` (1 left,
+    // 3 right, 4 and 5 the wheel's notches away and towards).
+    void drag(const std::string& window, int dx, int dy, int steps) const;
+    void click(const std::string& window, int button, int times = 1) const;
 
     std::string window_title(const std::string& window) const;
     std::string focused_window() const;
