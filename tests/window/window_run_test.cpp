@@ -409,4 +409,50 @@ TEST_F(WholeScreenTest, TheMouseTurnsZoomsAndTogglesTheWireframe) {
     EXPECT_LT(std::atoi(m[3].str().c_str()), 60) << "dragging up tilts as Up does";
 }
 
+// As a desktop starts it from another folder: no model shows the bundled knot beside the
+// default env.map of the share folder, and F12 still saves where glintorb was started.
+TEST_F(WholeScreenTest, WithoutAConsoleOrAModelTheBundledModelShows) {
+    std::string elsewhere = dir.file("elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{}, WindowRun::NO_CONSOLE, elsewhere);
+    window = run->find_window();
+    ASSERT_FALSE(window.empty()) << run->err();
+    EXPECT_EQ(run->window_title(window), "glintorb - knot.plg - 80x25");
+    run->type("1");
+    run->tap("space");
+    ASSERT_TRUE(wait_for_title("glintorb - knot.plg - 320x200"));
+    run->tap("F12");
+    for (int i = 0; i < 100 && !std::filesystem::exists(elsewhere + "/glintorb-0001.png"); i++) pause_ms(50);
+    EXPECT_TRUE(std::filesystem::exists(elsewhere + "/glintorb-0001.png")) << run->err();
+    run->tap("Escape");
+    ASSERT_TRUE(wait_for_title("glintorb - knot.plg - finished: press a key or close the window"));
+    ASSERT_TRUE(run->close_window(window));
+    ASSERT_TRUE(run->wait());
+    EXPECT_EQ(run->status(), 0) << run->err();
+    EXPECT_NE(run->out().find("Scene has"), std::string::npos) << run->out();
+}
+
+// A file manager's URI names the model; other URIs are refused with the reason.
+TEST_F(WholeScreenTest, AFileUriNamesTheModel) {
+    std::filesystem::create_directories(dir.file("my models"));
+    std::filesystem::copy_file(dir.file("torus.plg"), dir.file("my models/torus.plg"));
+    std::string uri = "file://" + std::regex_replace(dir.file("my models/torus.plg"), std::regex(" "), "%20");
+    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{uri}, WindowRun::NO_CONSOLE, dir.path());
+    window = run->find_window();
+    ASSERT_FALSE(window.empty()) << run->err();
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25");
+    run->type("1");
+    run->tap("space");
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 320x200"));
+    ASSERT_TRUE(run->close_window(window));
+    ASSERT_TRUE(run->wait());
+    EXPECT_EQ(run->status(), 0) << run->err();
+    EXPECT_NE(run->out().find("Reading torus"), std::string::npos) << run->out();
+
+    WindowRun refused(*display_, {"https://example.org/torus.plg"}, WindowRun::NO_CONSOLE, dir.path());
+    ASSERT_TRUE(refused.wait());
+    EXPECT_EQ(refused.status(), 1);
+    EXPECT_NE(refused.err().find("only file: URIs name a model on this computer"), std::string::npos) << refused.err();
+}
+
 }  // namespace
