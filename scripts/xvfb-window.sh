@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs the window front end on a virtual X server and steers it as a user would: mode 1, the
-# camera turning under a held key, the wireframe, F12 screenshots, then Escape. Shows that the
+# camera turning under a held key and under a mouse drag, the wheel's zoom, the wireframe,
+# F12 screenshots, then Escape. Shows that the
 # window works on a machine without a display. Needs xvfb (xvfb-run) and xdotool.
 set -eu
 build=$(cd "${1:-build}" && pwd)
@@ -21,11 +22,16 @@ exec 3>"$fifo"
 rm -f "$fifo"
 printf '1 ' >&3
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^glintorb - ' | head -n 1)
-title=$(xdotool getwindowname "$window")
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 sleep 0.5
+title=$(xdotool getwindowname "$window")
 hold F12 0.1
 hold Right 1
+hold F12 0.1
+xdotool mousemove --window "$window" 300 200 mousedown 1
+for step in 1 2 3 4 5 6 7 8 9 10; do xdotool mousemove_relative -- 0 8; sleep 0.03; done
+xdotool mouseup 1 click 4 click 4 click 4
+sleep 0.3
 hold F12 0.1
 hold w 0.1
 sleep 0.3
