@@ -11,6 +11,8 @@
 #include <string>
 
 #include "bench/stage.h"
+#include "frontends/common/psf_font.h"
+#include "frontends/common/text_screen.h"
 #include "platform/dpmi.h"
 #include "render/reference.h"
 
@@ -222,7 +224,31 @@ void bench_floor(benchmark::State& state, const std::string& model, int mode) {
     state.counters["coverage"] = double(pixels) / (double(screen->Width) * screen->Height);
 }
 
+// The window's text screen: a full screen of the report's kind of text drawn into the
+// 720 x 400 picture, once per refresh while text mode shows.
+void bench_text_screen(benchmark::State& state) {
+    static ConsoleFont font;
+    std::string error;
+    if (font.height == 0 && !psf_font_load(PSF_CONSOLE_FONT, font, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    TextScreen text;
+    const char line[] = "Rendering speed: 230704 triangles/sec (57.7 frames/sec).   ";
+    for (size_t i = 0; i < sizeof text.cells / 2; i++) {
+        text.cells[2 * i] = uint8_t(line[i % (sizeof line - 1)]);
+        text.cells[2 * i + 1] = 0x07;
+    }
+    VisibleScreen picture;
+    for (auto _ : state) {
+        text_screen_picture(text, true, font, picture);
+        benchmark::DoNotOptimize(picture.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations() * VIDEO_TEXT_COLUMNS * VIDEO_TEXT_ROWS);
+}
+
 void register_all() {
+    benchmark::RegisterBenchmark("text_screen_picture", bench_text_screen)->Unit(benchmark::kMicrosecond);
     for (const FillCase& c : FILL_CASES) {
         benchmark::RegisterBenchmark((std::string("GouraudFill_Tri/") + c.name).c_str(),
                                      [&c](benchmark::State& s) { bench_fill(s, GouraudFill_Tri, c); });
