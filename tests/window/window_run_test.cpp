@@ -58,7 +58,7 @@ protected:
     // Starts glintorb on the torus (the console answers the menu with `mode` and the
     // instructions with a space) and waits for its window.
     void start(const std::string& mode, std::vector<std::string> args = {"torus"}) {
-        run = std::make_unique<WindowRun>(*display_, args, (mode + " ").c_str(), dir.path());
+        run = std::make_unique<WindowRun>(*display_, args, mode + " ", dir.path());
         window = run->find_window();
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->out() << run->err();
         // Let the first frames reach the window.
@@ -301,7 +301,7 @@ std::vector<std::string> teletype_rows(const std::string& text) {
 class WholeScreenTest : public WindowRunTest {
 protected:
     void start_without_console(std::vector<std::string> args = {"torus"}) {
-        run = std::make_unique<WindowRun>(*display_, args, WindowRun::NO_CONSOLE, dir.path());
+        run = std::make_unique<WindowRun>(*display_, args, "", dir.path(), WindowRun::none);
         window = run->find_window();
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->err();
         pause_ms(300);
@@ -414,7 +414,7 @@ TEST_F(WholeScreenTest, TheMouseTurnsZoomsAndTogglesTheWireframe) {
 TEST_F(WholeScreenTest, WithoutAConsoleOrAModelTheBundledModelShows) {
     std::string elsewhere = dir.file("elsewhere");
     std::filesystem::create_directories(elsewhere);
-    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{}, WindowRun::NO_CONSOLE, elsewhere);
+    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{}, "", elsewhere, WindowRun::none);
     window = run->find_window();
     ASSERT_FALSE(window.empty()) << run->err();
     EXPECT_EQ(run->window_title(window), "glintorb - knot.plg - 80x25");
@@ -437,7 +437,7 @@ TEST_F(WholeScreenTest, AFileUriNamesTheModel) {
     std::filesystem::create_directories(dir.file("my models"));
     std::filesystem::copy_file(dir.file("torus.plg"), dir.file("my models/torus.plg"));
     std::string uri = "file://" + std::regex_replace(dir.file("my models/torus.plg"), std::regex(" "), "%20");
-    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{uri}, WindowRun::NO_CONSOLE, dir.path());
+    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{uri}, "", dir.path(), WindowRun::none);
     window = run->find_window();
     ASSERT_FALSE(window.empty()) << run->err();
     EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25");
@@ -449,10 +449,38 @@ TEST_F(WholeScreenTest, AFileUriNamesTheModel) {
     EXPECT_EQ(run->status(), 0) << run->err();
     EXPECT_NE(run->out().find("Reading torus"), std::string::npos) << run->out();
 
-    WindowRun refused(*display_, {"https://example.org/torus.plg"}, WindowRun::NO_CONSOLE, dir.path());
+    WindowRun refused(*display_, {"https://example.org/torus.plg"}, "", dir.path(), WindowRun::none);
     ASSERT_TRUE(refused.wait());
     EXPECT_EQ(refused.status(), 1);
     EXPECT_NE(refused.err().find("only file: URIs name a model on this computer"), std::string::npos) << refused.err();
+}
+
+// From a terminal the terminal keeps working: the text shows there and in the window, a key
+// from either answers, and the run ends after the report without waiting.
+TEST_F(WholeScreenTest, WithATerminalBothShowTheTextAndEitherAnswers) {
+    run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{"torus"}, "", dir.path(),
+                                      WindowRun::terminal);
+    window = run->find_window();
+    ASSERT_FALSE(window.empty()) << run->out();
+    auto wait_for_output = [&](const std::string& text) {
+        for (int i = 0; i < 100; i++) {
+            if (run->out().find(text) != std::string::npos) return true;
+            pause_ms(50);
+        }
+        ADD_FAILURE() << "the terminal did not show " << text << "\n" << run->out();
+        return false;
+    };
+    ASSERT_TRUE(wait_for_output("5. VESA 1024x768\r\n"));
+    EXPECT_EQ(read_text_screen(screenshot()), MENU_ROWS);
+    pause_ms(200);
+    run->type_on_terminal("1");
+    ASSERT_TRUE(wait_for_output("To abort, hit ESC.\r\n"));
+    run->tap("space");
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 320x200"));
+    run->tap("Escape");
+    ASSERT_TRUE(run->wait()) << "the run did not end after the report";
+    EXPECT_EQ(run->status(), 0) << run->out();
+    EXPECT_NE(run->out().find(REPORT), std::string::npos) << run->out();
 }
 
 }  // namespace

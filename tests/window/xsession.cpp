@@ -4,10 +4,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -121,23 +123,24 @@ size_t Capture::lit_pixels() const {
     return count;
 }
 
-WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const char* input_text,
-                     const std::string& dir)
+WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
+                     const std::string& dir, Console console)
     : display_(display), dir_(dir) {
     int in_pipe[2];
     if (pipe(in_pipe) != 0) return;
-    bool no_console = input_text == NO_CONSOLE;
-    std::string input = no_console ? "" : input_text;
-    pid_t pid = fork();
+    int master = -1;
+    pid_t pid = console == terminal ? forkpty(&master, nullptr, nullptr, nullptr) : fork();
     if (pid == 0) {
-        dup2(no_console ? open("/dev/null", O_RDONLY) : in_pipe[0], 0);
+        if (console != terminal) dup2(console == none ? open("/dev/null", O_RDONLY) : in_pipe[0], 0);
         close(in_pipe[0]);
         close(in_pipe[1]);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, 1);
-        dup2(err, 2);
+        if (console != terminal) {
+            int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(err, 2);
+        }
         setenv("DISPLAY", display.name().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         // SDL's own renderer: a virtual X server has no GPU, and the GL one would run Mesa's
@@ -152,6 +155,19 @@ WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::strin
     }
     close(in_pipe[0]);
     pid_ = pid;
+    if (console == terminal && pid > 0) {
+        terminal_ = master;
+        terminal_reader_ = std::thread([this] {
+            char chunk[4096];
+            for (;;) {
+                ssize_t n = read(terminal_, chunk, sizeof chunk);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;   // EIO once the program has gone
+                std::lock_guard<std::mutex> guard(terminal_lock_);
+                terminal_output_.append(chunk, size_t(n));
+            }
+        });
+    }
     // The console keys are read one at a time; all of them can wait in the pipe at once.
     signal(SIGPIPE, SIG_IGN);
     if (!input.empty() && write(in_pipe[1], input.data(), input.size()) < 0) {
@@ -160,11 +176,19 @@ WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::strin
     close(in_pipe[1]);
 }
 
+void WindowRun::type_on_terminal(const std::string& text) const {
+    if (terminal_ >= 0 && write(terminal_, text.data(), text.size()) < 0) {
+        // The program has gone: its status tells.
+    }
+}
+
 WindowRun::~WindowRun() {
     if (pid_ > 0 && status_ < 0 && !wait(std::chrono::seconds(0))) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+    if (terminal_reader_.joinable()) terminal_reader_.join();
+    if (terminal_ >= 0) close(terminal_);
 }
 
 std::string WindowRun::x_tool(const std::vector<std::string>& args, int* status) const {
@@ -262,7 +286,11 @@ bool WindowRun::wait(std::chrono::seconds timeout) {
     }
 }
 
-std::string WindowRun::out() const { return read_file(dir_ + "/stdout.txt"); }
+std::string WindowRun::out() const {
+    if (terminal_ < 0) return read_file(dir_ + "/stdout.txt");
+    std::lock_guard<std::mutex> guard(terminal_lock_);
+    return terminal_output_;
+}
 
 std::string WindowRun::err() const { return read_file(dir_ + "/stderr.txt"); }
 

@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,14 +42,16 @@ struct Capture {
     bool operator==(const Capture&) const = default;
 };
 
-// glintorb in a window on `display`, run in `dir` with `input` on its standard input (a pipe),
-// or with /dev/null there as a desktop starts it, its standard output and error in
-// stdout.txt and stderr.txt there.
+// glintorb in a window on `display`, run in `dir`, with on its standard input
+//   piped:     a pipe holding `input`; standard output and error in stdout.txt and stderr.txt;
+//   none:      /dev/null, as a desktop starts it; output as for piped;
+//   terminal:  a pseudo-terminal for standard input, output and error, which type_on_terminal
+//              types into and out() reads back (as the terminal shows it, "\r\n" and all).
 class WindowRun {
 public:
-    static constexpr const char* NO_CONSOLE = nullptr;
-    WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const char* input,
-              const std::string& dir);
+    enum Console { piped, none, terminal };
+    WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
+              const std::string& dir, Console console = piped);
     ~WindowRun();
 
     // Waits for the window to appear; its X id, or empty after `timeout`.
@@ -84,6 +88,7 @@ public:
     // Waits for the program to end; false when it is still running after `timeout`.
     bool wait(std::chrono::seconds timeout = std::chrono::seconds(30));
     int status() const { return status_; }
+    void type_on_terminal(const std::string& text) const;
     std::string out() const;
     std::string err() const;
 
@@ -92,4 +97,8 @@ private:
     std::string dir_;
     pid_t pid_ = -1;
     int status_ = -1;
+    int terminal_ = -1;                 // the pseudo-terminal's master side
+    std::thread terminal_reader_;
+    mutable std::mutex terminal_lock_;
+    std::string terminal_output_;
 };
