@@ -90,3 +90,40 @@ std::string launch_share_folder(const std::string& executable) {
     if (!std::filesystem::exists(share / "env.map", ignored)) return "";
     return share.string();
 }
+
+LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& here,
+                       const std::string& share) {
+    LaunchPlan plan;
+    plan.arguments = arguments;
+    if (!plan.arguments.empty()) {
+        std::string& model = plan.arguments[0];
+        plan.title_model = model;
+        std::string path;
+        if (!launch_model_path(model, path, &plan.error)) return plan;
+        if (path != model) plan.title_model = std::filesystem::path(path).filename().string();
+        model = path;
+    }
+    if (console) return plan;
+    if (plan.arguments.empty()) {
+        if (share.empty()) return plan;   // the program says what it needs
+        plan.arguments.push_back((std::filesystem::path(share) / LAUNCH_DEFAULT_MODEL).string());
+        plan.title_model = LAUNCH_DEFAULT_MODEL;
+    }
+    std::error_code ignored;
+    auto has_map = [&](const std::filesystem::path& folder) {
+        return std::filesystem::exists(folder / "env.map", ignored);
+    };
+    if (has_map(here)) return plan;
+    std::string model = launch_absolute_model(plan.arguments[0], here);
+    std::filesystem::path model_folder = std::filesystem::path(model).parent_path();
+    if (has_map(model_folder)) {
+        plan.folder = model_folder.string();
+    } else if (!share.empty()) {
+        plan.folder = share;
+    } else {
+        return plan;
+    }
+    plan.arguments[0] = model;
+    plan.screenshot_folder = here;
+    return plan;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The file a model argument names: a path as it stands, or the path of a "file:" URI
 // (file:///path or file://localhost/path, percent-decoded). Any other URI, a file URI of
@@ -21,3 +22,24 @@ std::string launch_share_folder(const std::string& executable);
 
 // The bundled model opened when a desktop starts glintorb without one.
 constexpr char LAUNCH_DEFAULT_MODEL[] = "knot.plg";
+
+// How a run starts: the program's arguments, the folder it runs in and what the window names.
+struct LaunchPlan {
+    std::vector<std::string> arguments;   // the program's arguments, the model first
+    std::string title_model;              // the model as the title names it; empty: none
+    std::string folder;                   // the folder to run in; empty: the one started in
+    std::string screenshot_folder = ".";  // where F12 saves
+    std::string error;                    // not empty: the arguments are refused, and why
+};
+
+// The plan for `arguments` given in folder `here`, with `share` the share folder (empty when
+// there is none):
+// - a file: URI becomes its path (the title names its file), another URI is refused;
+// - with a console (a terminal or a pipe on standard input) nothing else changes: the run is
+//   exactly as the arguments say;
+// - without one, no model means the bundled one of `share`, and a folder without env.map
+//   means running beside one: in the model's own folder if it has an env.map, else in
+//   `share` with the default map; the model's name is made absolute first, and screenshots
+//   still go to `here`.
+LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& here,
+                       const std::string& share);

@@ -54,8 +54,9 @@ constexpr char WINDOW_USAGE[] =
     "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
     "screen as glintorb-0001.png onwards, Alt+Enter toggles full screen. The model may be a\n"
     "file: URI. Started without a console (standard input neither a terminal nor a pipe, as a\n"
-    "desktop starts it), glintorb with no model shows the bundled one, runs beside the bundled\n"
-    "env.map when the current folder has none, and keeps the last screen until a key or a close.\n"
+    "desktop starts it), glintorb with no model shows the bundled one, runs beside the model's\n"
+    "own env.map or the bundled one when the current folder has none, and keeps the last screen\n"
+    "until a key or a close.\n"
     "  --exit-at-end   end as soon as the program does, in every case (for scripts)\n"
     "       glintorb --check-display\n"
     "Ends with status 0 when a display can show the window, else 1 (for scripts).\n"
@@ -447,40 +448,19 @@ int main(int argc, char** argv) {
     SDL_StopTextInput();
 
     // What the program is given: its own name and the program arguments, the model as the
-    // program can open it.
-    std::vector<std::string> arguments(argv + first_program_argument, argv + argc);
+    // program can open it, in the folder it is to run in.
     bool console = console_on_standard_input();
-    std::string here = std::filesystem::current_path().string();
-    std::string share = launch_share_folder(executable_path(argv[0]));
-    std::string title_model = arguments.empty() ? "" : arguments[0];
-    std::string screenshot_folder = ".";
-    if (!arguments.empty()) {
-        std::string path, error;
-        if (!launch_model_path(arguments[0], path, &error)) {
-            std::fprintf(stderr, "glintorb: %s\n", error.c_str());
-            return 1;
-        }
-        if (path != arguments[0]) title_model = std::filesystem::path(path).filename().string();
-        arguments[0] = path;
+    LaunchPlan plan = launch_plan(std::vector<std::string>(argv + first_program_argument, argv + argc), console,
+                                  std::filesystem::current_path().string(),
+                                  launch_share_folder(executable_path(argv[0])));
+    if (!plan.error.empty()) {
+        std::fprintf(stderr, "glintorb: %s\n", plan.error.c_str());
+        return 1;
     }
-    // Without a console, a run with no model shows the bundled one, and a folder without
-    // env.map is left for the share folder with the default map (the model's name made
-    // absolute first, so that it still names the same file).
-    if (!console && !share.empty()) {
-        if (arguments.empty()) {
-            arguments.push_back(share + "/" + LAUNCH_DEFAULT_MODEL);
-            title_model = LAUNCH_DEFAULT_MODEL;
-        }
-        std::error_code ignored;
-        if (!std::filesystem::exists("env.map", ignored)) {
-            arguments[0] = launch_absolute_model(arguments[0], here);
-            if (chdir(share.c_str()) == 0) {
-                screenshot_folder = here;   // F12 still saves where glintorb was started
-            } else {
-                std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", share.c_str(), std::strerror(errno));
-            }
-        }
+    if (!plan.folder.empty() && chdir(plan.folder.c_str()) != 0) {
+        std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", plan.folder.c_str(), std::strerror(errno));
     }
+    std::vector<std::string>& arguments = plan.arguments;
     std::vector<char*> given;
     given.push_back(argv[0]);
     for (std::string& a : arguments) given.push_back(a.data());
@@ -494,9 +474,9 @@ int main(int argc, char** argv) {
                      font_error.c_str());
     }
     WindowOptions options;
-    options.model = title_model.empty() ? nullptr : title_model.c_str();
+    options.model = plan.title_model.empty() ? nullptr : plan.title_model.c_str();
     options.hold_at_end = !console && !exit_at_end;
-    options.screenshot_folder = screenshot_folder;
+    options.screenshot_folder = plan.screenshot_folder;
     options.font = &font;
 
     // Locals of main that are never destroyed: the process ends on the program thread while

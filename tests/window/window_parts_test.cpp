@@ -344,4 +344,49 @@ TEST(WindowLaunch, AModelNamedFromAnotherFolderStaysTheSameFile) {
     EXPECT_EQ(launch_share_folder(exe), std::filesystem::weakly_canonical(dir.file("prefix/share/glintorb")).string());
 }
 
+// Where a run starts: with a console exactly as given; without one beside an env.map, the
+// model's own or the share folder's, and with the bundled model when none is given.
+TEST(WindowLaunch, WithoutAConsoleTheRunStartsBesideAnEnvMap) {
+    ScratchDir dir("plan");
+    const std::string share = dir.file("share"), home = dir.file("home"), models = dir.file("models");
+    const std::string ready = dir.file("ready");
+    for (const std::string& folder : {share, home, models, ready}) std::filesystem::create_directories(folder);
+    dir.write("share/env.map", "x");
+    dir.write("models/env.map", "x");
+    dir.write("ready/env.map", "x");
+    struct Case {
+        const char* what;
+        std::vector<std::string> arguments;
+        bool console;
+        std::string here;
+        std::vector<std::string> program_arguments;
+        std::string folder, title, screenshots;
+    };
+    const Case cases[] = {
+        {"a console changes nothing", {"knot"}, true, home, {"knot"}, "", "knot", "."},
+        {"nor without arguments", {}, true, home, {}, "", "", "."},
+        {"the bundled model", {}, false, home, {share + "/knot.plg"}, share, "knot.plg", home},
+        {"the bundled model, env.map here", {}, false, ready, {share + "/knot.plg"}, "", "knot.plg", "."},
+        {"the model's own env.map", {models + "/torus"}, false, home, {models + "/torus.plg"}, models,
+         models + "/torus", home},
+        {"a relative name made absolute", {"../models/torus.plg", "4"}, false, home,
+         {home + "/../models/torus.plg", "4"}, models, "../models/torus.plg", home},
+        {"the default map for a model without one", {"cube"}, false, home, {home + "/cube.plg"}, share, "cube",
+         home},
+        {"env.map here wins", {"cube"}, false, ready, {"cube"}, "", "cube", "."},
+        {"a URI", {"file://" + models + "/my%20torus.plg"}, false, home, {models + "/my torus.plg"}, models,
+         "my torus.plg", home},
+    };
+    for (const Case& c : cases) {
+        LaunchPlan plan = launch_plan(c.arguments, c.console, c.here, share);
+        EXPECT_EQ(plan.error, "") << c.what;
+        EXPECT_EQ(plan.arguments, c.program_arguments) << c.what;
+        EXPECT_EQ(std::filesystem::weakly_canonical(plan.folder), std::filesystem::weakly_canonical(c.folder)) << c.what;
+        EXPECT_EQ(plan.title_model, c.title) << c.what;
+        EXPECT_EQ(plan.screenshot_folder, c.screenshots) << c.what;
+    }
+    EXPECT_EQ(launch_plan({"cube"}, false, home, "").folder, "") << "no share folder: the program says what is missing";
+    EXPECT_NE(launch_plan({"ftp://x/y.plg"}, true, home, share).error, "");
+}
+
 }  // namespace
