@@ -318,6 +318,19 @@ protected:
         return path;
     }
 
+    // F12 until the text screen's last row reads `last_row` (the program may still be
+    // printing), at most for 5 s; the last screenshot's path.
+    std::string screenshot_until(const std::string& last_row) {
+        std::string path;
+        for (int i = 0; i < 25; i++) {
+            path = screenshot();
+            std::vector<std::string> rows = read_text_screen(path);
+            if (!rows.empty() && rows.back() == last_row) break;
+            pause_ms(200);
+        }
+        return path;
+    }
+
     bool wait_for_title(const std::string& title) {
         for (int i = 0; i < 100; i++) {
             if (run->window_title(window) == title) return true;
@@ -336,19 +349,18 @@ protected:
 TEST_F(WholeScreenTest, WithoutAConsoleTheWindowIsTheWholePc) {
     ASSERT_NO_FATAL_FAILURE(start_without_console());
     EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25");
-    std::string menu = screenshot();
+    std::string menu = screenshot_until(MENU_ROWS.back());
     Capture text_area = shot();
     EXPECT_GT(text_area.lit_pixels(), 500u) << "the text screen is blank";
 
     run->type("3");
-    pause_ms(400);
-    std::string instructions = screenshot();
+    std::string instructions = screenshot_until("To abort, hit ESC.");
     EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25") << "still waiting for the key";
     run->tap("space");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 640x480"));
     run->tap("Escape");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - finished: press a key or close the window"));
-    std::string report = screenshot();
+    std::string report = screenshot();   // the screen is final once the title says so
     EXPECT_FALSE(run->wait(std::chrono::seconds(1))) << "the run ended without waiting for a key";
     run->tap("a");
     ASSERT_TRUE(run->wait()) << "a key did not end the run";
