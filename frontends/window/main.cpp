@@ -450,9 +450,10 @@ int main(int argc, char** argv) {
     // What the program is given: its own name and the program arguments, the model as the
     // program can open it, in the folder it is to run in.
     bool console = console_on_standard_input();
+    std::error_code no_folder;
+    std::string here = std::filesystem::current_path(no_folder).string();
     LaunchPlan plan = launch_plan(std::vector<std::string>(argv + first_program_argument, argv + argc), console,
-                                  std::filesystem::current_path().string(),
-                                  launch_share_folder(executable_path(argv[0])));
+                                  no_folder ? "." : here, launch_share_folder(executable_path(argv[0])));
     if (!plan.error.empty()) {
         std::fprintf(stderr, "glintorb: %s\n", plan.error.c_str());
         return 1;
