@@ -7,7 +7,7 @@ MODEL ?= knot
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
-            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
+            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libgif-dev libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
             zlib1g-dev console-setup-linux
 
 .PHONY: all setup build run demo test bench fuzz clean

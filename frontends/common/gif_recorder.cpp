@@ -1,0 +1,415 @@
+// Animated GIF recordings with giflib: timing, the 4:3 shape, changed rectangles.
+#include "frontends/common/gif_recorder.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "frontends/common/png_image.h"
+
+namespace {
+
+GifFileType* as_gif(void* p) { return static_cast<GifFileType*>(p); }
+
+// GIF frames give their delay in 16 bits of hundredths.
+constexpr int GIF_MAX_DELAY_CS = 65535;
+
+ColorMapObject* make_map(const uint8_t* rgb) {
+    GifColorType colours[256];
+    for (int i = 0; i < 256; i++) {
+        colours[i].Red = rgb[3 * i];
+        colours[i].Green = rgb[3 * i + 1];
+        colours[i].Blue = rgb[3 * i + 2];
+    }
+    return GifMakeMapObject(256, colours);
+}
+
+}  // namespace
+
+int gif_stride(int presentations_per_second) {
+    int rate = std::clamp(presentations_per_second, 1, GIF_MAX_RATE_HZ);
+    // The smallest n with n / rate >= GIF_MIN_DELAY_CS / 100.
+    return (GIF_MIN_DELAY_CS * rate + 99) / 100;
+}
+
+uint64_t gif_time_cs(uint64_t k, int presentations_per_second) {
+    uint64_t rate = uint64_t(std::clamp(presentations_per_second, 1, GIF_MAX_RATE_HZ));
+    return (k * 200 + rate) / (2 * rate);
+}
+
+int display_height(int mode_width) { return mode_width * 3 / 4; }
+
+int display_source_row(int display_row, int mode_height, int shown_height) {
+    if (shown_height <= 0) return 0;
+    int64_t row = (int64_t(2 * display_row + 1) * mode_height) / (int64_t(2) * shown_height);
+    return int(std::clamp<int64_t>(row, 0, mode_height - 1));
+}
+
+// ---- GifFile ----------------------------------------------------------------------------------
+
+bool GifFile::fail(const std::string& what, int code, std::string* error) {
+    if (error) *error = "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")";
+    abandon();
+    return false;
+}
+
+bool GifFile::open(const std::string& path, int width, int height, const uint8_t* rgb, std::string* error) {
+    abandon();
+    path_ = path;
+    if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+        if (error) *error = "cannot write " + path + ": a GIF is 1 to 65535 pixels each way";
+        return false;
+    }
+    part_ = path + ".part";
+    int code = 0;
+    GifFileType* gif = EGifOpenFileName(part_.c_str(), false, &code);
+    if (gif == nullptr) {
+        if (error) *error = "cannot create " + part_ + ": " + GifErrorString(code);
+        return false;
+    }
+    gif_ = gif;
+    width_ = width;
+    height_ = height;
+    global_rgb_.assign(rgb, rgb + 768);
+    shown_.assign(size_t(width) * size_t(height), 0);
+    shown_rgb_ = global_rgb_;
+    frames_ = 0;
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = make_map(rgb);
+    int result = EGifPutScreenDesc(gif, width, height, 8, 0, map);
+    GifFreeMapObject(map);
+    if (result != GIF_OK) return fail("screen", gif->Error, error);
+    // NETSCAPE2.0: play the frames in a loop for ever (loop count 0).
+    static unsigned char application[] = "NETSCAPE2.0";
+    unsigned char loop[3] = {1, 0, 0};
+    if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
+        EGifPutExtensionBlock(gif, 11, application) != GIF_OK ||
+        EGifPutExtensionBlock(gif, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK) {
+        return fail("loop", gif->Error, error);
+    }
+    return true;
+}
+
+bool GifFile::put(const uint8_t* pixels, const uint8_t* rgb, int delay_cs, std::string* error) {
+    GifFileType* gif = as_gif(gif_);
+    if (gif == nullptr) return false;
+    const size_t W = size_t(width_);
+    bool global_colours = std::memcmp(rgb, global_rgb_.data(), 768) == 0;
+    bool same_colours = std::memcmp(rgb, shown_rgb_.data(), 768) == 0;
+
+    // The rectangle that changed; the whole canvas for the first frame and after a change of
+    // colours, since what shows through a transparent pixel is in the old ones.
+    int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
+    if (frames_ > 0 && same_colours) {
+        left = width_;
+        top = height_;
+        right = -1;
+        bottom = -1;
+        for (int y = 0; y < height_; y++) {
+            const uint8_t* now = pixels + size_t(y) * W;
+            const uint8_t* before = shown_.data() + size_t(y) * W;
+            if (std::memcmp(now, before, W) == 0) continue;
+            int x0 = 0, x1 = width_ - 1;
+            while (now[x0] == before[x0]) x0++;
+            while (now[x1] == before[x1]) x1--;
+            left = std::min(left, x0);
+            right = std::max(right, x1);
+            top = std::min(top, y);
+            bottom = y;
+        }
+        if (right < 0) {   // nothing changed: one pixel, as it is, carries the delay
+            left = right = top = bottom = 0;
+        }
+    }
+
+    // A transparent index for the pixels that stayed: one the changed pixels do not use. When
+    // they use all 256, the rectangle is stored as it is.
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (frames_ > 0 && same_colours) {
+        std::array<bool, 256> used{};
+        for (int y = top; y <= bottom; y++) {
+            const uint8_t* now = pixels + size_t(y) * W;
+            const uint8_t* before = shown_.data() + size_t(y) * W;
+            for (int x = left; x <= right; x++) {
+                if (now[x] != before[x]) used[now[x]] = true;
+            }
+        }
+        for (int i = 255; i >= 0; i--) {
+            if (!used[size_t(i)]) {
+                transparent = i;
+                break;
+            }
+        }
+    }
+
+    GraphicsControlBlock control{};
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp(delay_cs, 0, GIF_MAX_DELAY_CS);
+    control.TransparentColor = transparent;
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) {
+        return fail("frame control", gif->Error, error);
+    }
+    int rect_width = right - left + 1, rect_height = bottom - top + 1;
+    ColorMapObject* local = global_colours ? nullptr : make_map(rgb);
+    int result = EGifPutImageDesc(gif, left, top, rect_width, rect_height, false, local);
+    if (local) GifFreeMapObject(local);
+    if (result != GIF_OK) return fail("frame", gif->Error, error);
+    rows_.resize(size_t(rect_width));
+    for (int y = top; y <= bottom; y++) {
+        const uint8_t* now = pixels + size_t(y) * W + size_t(left);
+        const uint8_t* before = shown_.data() + size_t(y) * W + size_t(left);
+        for (int x = 0; x < rect_width; x++) {
+            rows_[size_t(x)] = (transparent >= 0 && now[x] == before[x]) ? uint8_t(transparent) : now[x];
+        }
+        if (EGifPutLine(gif, rows_.data(), rect_width) != GIF_OK) return fail("frame", gif->Error, error);
+    }
+    std::memcpy(shown_.data(), pixels, shown_.size());
+    shown_rgb_.assign(rgb, rgb + 768);
+    frames_++;
+    return true;
+}
+
+bool GifFile::finish(std::string* error) {
+    GifFileType* gif = as_gif(gif_);
+    if (gif == nullptr) return false;
+    gif_ = nullptr;
+    int code = 0;
+    if (EGifCloseFile(gif, &code) != GIF_OK) {
+        std::remove(part_.c_str());
+        if (error) *error = "cannot write " + path_ + " (" + GifErrorString(code) + ")";
+        return false;
+    }
+    if (std::rename(part_.c_str(), path_.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        std::remove(part_.c_str());
+        if (error) *error = "cannot write " + path_ + ": " + why;
+        return false;
+    }
+    return true;
+}
+
+void GifFile::abandon() {
+    GifFileType* gif = as_gif(gif_);
+    if (gif == nullptr) return;
+    gif_ = nullptr;
+    int code = 0;
+    EGifCloseFile(gif, &code);
+    std::remove(part_.c_str());
+}
+
+// ---- GifRecorder ------------------------------------------------------------------------------
+
+bool GifRecorder::start(const std::string& path, const Options& options, std::string* error) {
+    abandon();
+    if (options.presentations_per_second < 1 || options.presentations_per_second > GIF_MAX_RATE_HZ ||
+        options.width < 0 || options.width > 65535) {
+        if (error) *error = "cannot record " + path + ": rate or width out of range";
+        return false;
+    }
+    options_ = options;
+    path_ = path;
+    active_ = true;
+    failed_ = false;
+    size_known_ = false;
+    size_changed_ = false;
+    have_pending_ = false;
+    return true;
+}
+
+void GifRecorder::convert(const VisibleScreen& screen) {
+    // The screen at 4:3 (unless native), then at the chosen width.
+    const uint8_t* source = screen.pixels.data();
+    int width = screen.width, height = screen.height;
+    std::vector<uint8_t> shaped;
+    int shaped_height = options_.native ? height : display_height(width);
+    if (shaped_height != height && shaped_height > 0) {
+        shaped.resize(size_t(width) * size_t(shaped_height));
+        for (int y = 0; y < shaped_height; y++) {
+            std::memcpy(&shaped[size_t(y) * size_t(width)],
+                        source + size_t(display_source_row(y, height, shaped_height)) * size_t(width),
+                        size_t(width));
+        }
+        source = shaped.data();
+        height = shaped_height;
+    }
+    next_rgb_.resize(768);
+    for (int i = 0; i < 768; i++) next_rgb_[size_t(i)] = dac_to_8bit(screen.dac[i]);
+    if (out_width_ == width && out_height_ == height) {
+        next_.assign(source, source + size_t(width) * size_t(height));
+    } else {
+        next_ = picture_nearest_indices(
+            picture_scale_rgba(source, width, height, next_rgb_.data(), -1, out_width_, out_height_),
+            next_rgb_.data());
+    }
+}
+
+bool GifRecorder::add(uint64_t k, const VisibleScreen& screen, std::string* error) {
+    if (!active_ || failed_ || size_changed_) return true;
+    if (screen.width <= 0 || screen.height <= 0 ||
+        screen.pixels.size() < size_t(screen.width) * size_t(screen.height)) {
+        return true;
+    }
+    if (!size_known_) {
+        size_known_ = true;
+        mode_width_ = screen.width;
+        mode_height_ = screen.height;
+        int shaped_height = options_.native ? screen.height : display_height(screen.width);
+        if (shaped_height <= 0) shaped_height = screen.height;
+        out_width_ = options_.width > 0 ? options_.width : screen.width;
+        out_height_ = std::max(1, int((int64_t(shaped_height) * out_width_ + screen.width / 2) / screen.width));
+        first_ = k;
+    } else if (screen.width != mode_width_ || screen.height != mode_height_) {
+        size_changed_ = true;
+        return true;
+    }
+    if (k < first_) return true;
+    int stride = gif_stride(options_.presentations_per_second);
+    if (have_pending_ && k - pending_k_ < uint64_t(stride)) return true;   // dropped: too soon
+
+    convert(screen);
+    if (have_pending_ && next_ == pending_ && next_rgb_ == pending_rgb_) return true;   // lengthens it
+    if (have_pending_ && !flush(k, error)) return false;
+    pending_.swap(next_);
+    pending_rgb_.swap(next_rgb_);
+    pending_k_ = k;
+    have_pending_ = true;
+    return true;
+}
+
+// Writes the pending frame, shown until presentation `until`.
+bool GifRecorder::flush(uint64_t until, std::string* error) {
+    if (!file_.is_open() && !file_.open(path_, out_width_, out_height_, pending_rgb_.data(), error)) {
+        failed_ = true;
+        return false;
+    }
+    int rate = options_.presentations_per_second;
+    uint64_t from = gif_time_cs(pending_k_ - first_, rate);
+    uint64_t to = gif_time_cs(until - first_, rate);
+    uint64_t delay = std::max<uint64_t>(to > from ? to - from : 0, GIF_MIN_DELAY_CS);
+    // Longer than one frame can say: the same picture again carries the rest.
+    while (delay > 0) {
+        int part = int(std::min<uint64_t>(delay, GIF_MAX_DELAY_CS));
+        if (delay - uint64_t(part) > 0 && delay - uint64_t(part) < GIF_MIN_DELAY_CS) part -= GIF_MIN_DELAY_CS;
+        if (!file_.put(pending_.data(), pending_rgb_.data(), part, error)) {
+            failed_ = true;
+            return false;
+        }
+        delay -= uint64_t(part);
+    }
+    return true;
+}
+
+bool GifRecorder::finish(uint64_t end, std::string* error) {
+    if (!active_) return false;
+    active_ = false;
+    bool ok = !failed_;
+    if (ok && !have_pending_) {
+        if (error) *error = "nothing recorded for " + path_ + ": no frame was presented";
+        ok = false;
+    }
+    if (ok) ok = flush(std::max(end, pending_k_ + 1), error);
+    if (ok) ok = file_.finish(error);
+    file_.abandon();
+    have_pending_ = false;
+    return ok;
+}
+
+void GifRecorder::abandon() {
+    active_ = false;
+    have_pending_ = false;
+    file_.abandon();
+}
+
+// ---- Scaling ----------------------------------------------------------------------------------
+
+std::vector<uint8_t> picture_scale_rgba(const uint8_t* pixels, int width, int height, const uint8_t* rgb,
+                                        int transparent, int out_width, int out_height) {
+    std::vector<uint8_t> out(size_t(std::max(out_width, 0)) * size_t(std::max(out_height, 0)) * 4, 0);
+    if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0) return out;
+    // Source spans in units of 1 / (out size): output pixel i covers source [i*W, (i+1)*W) of
+    // the source scaled by out size, so weights stay whole numbers.
+    struct Span {
+        int first, last;
+        std::vector<int64_t> weight;   // per source pixel first..last
+    };
+    auto spans = [](int source, int target) {
+        std::vector<Span> result;
+        result.resize(size_t(target));
+        for (int i = 0; i < target; i++) {
+            int64_t lo = int64_t(i) * source, hi = int64_t(i + 1) * source;   // in 1/target units
+            Span& s = result[size_t(i)];
+            s.first = int(lo / target);
+            s.last = int((hi - 1) / target);
+            for (int j = s.first; j <= s.last; j++) {
+                int64_t a = std::max(lo, int64_t(j) * target), b = std::min(hi, int64_t(j + 1) * target);
+                s.weight.push_back(b - a);
+            }
+        }
+        return result;
+    };
+    std::vector<Span> xs = spans(width, out_width), ys = spans(height, out_height);
+    for (int oy = 0; oy < out_height; oy++) {
+        const Span& sy = ys[size_t(oy)];
+        for (int ox = 0; ox < out_width; ox++) {
+            const Span& sx = xs[size_t(ox)];
+            int64_t r = 0, g = 0, b = 0, a = 0, total = 0;
+            for (int y = sy.first; y <= sy.last; y++) {
+                int64_t wy = sy.weight[size_t(y - sy.first)];
+                const uint8_t* row = pixels + size_t(y) * size_t(width);
+                for (int x = sx.first; x <= sx.last; x++) {
+                    int64_t w = wy * sx.weight[size_t(x - sx.first)];
+                    total += w;
+                    uint8_t p = row[x];
+                    if (p == transparent) continue;
+                    r += w * rgb[3 * p];
+                    g += w * rgb[3 * p + 1];
+                    b += w * rgb[3 * p + 2];
+                    a += w;
+                }
+            }
+            uint8_t* o = &out[(size_t(oy) * size_t(out_width) + size_t(ox)) * 4];
+            if (a > 0) {   // colour over the opaque part only, so edges do not darken
+                o[0] = uint8_t((r + a / 2) / a);
+                o[1] = uint8_t((g + a / 2) / a);
+                o[2] = uint8_t((b + a / 2) / a);
+            }
+            o[3] = uint8_t((a * 255 + total / 2) / total);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> picture_nearest_indices(const std::vector<uint8_t>& rgba, const uint8_t* rgb) {
+    std::vector<uint8_t> out(rgba.size() / 4);
+    std::vector<int> cache(1 << 18, -1);   // by 6 bits of each component
+    for (size_t i = 0; i < out.size(); i++) {
+        const uint8_t* p = &rgba[4 * i];
+        size_t key = size_t(p[0] >> 2) << 12 | size_t(p[1] >> 2) << 6 | size_t(p[2] >> 2);
+        if (cache[key] < 0) {
+            // The search looks from the bucket's own colour, so the answer does not depend on
+            // which pixel met the bucket first.
+            int q[3];
+            for (int k = 0; k < 3; k++) q[k] = (p[k] & 0xFC) | (p[k] >> 6);
+            int best = 0;
+            int64_t best_distance = INT64_MAX;
+            for (int c = 0; c < 256; c++) {
+                int64_t dr = q[0] - rgb[3 * c], dg = q[1] - rgb[3 * c + 1], db = q[2] - rgb[3 * c + 2];
+                int64_t d = dr * dr + dg * dg + db * db;
+                if (d < best_distance) {
+                    best_distance = d;
+                    best = c;
+                }
+            }
+            cache[key] = best;
+        }
+        out[i] = uint8_t(cache[key]);
+    }
+    return out;
+}
