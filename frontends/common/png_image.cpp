@@ -13,8 +13,12 @@ struct FileCloser {
 using File = std::unique_ptr<FILE, FileCloser>;
 }  // namespace
 
-bool png_write_indexed(const std::string& path, int width, int height, const uint8_t* pixels,
-                       const uint8_t* rgb, std::string* error) {
+namespace {
+
+// One PNG of 8-bit samples: `colour_type` PNG_COLOR_TYPE_PALETTE with `rgb`, or
+// PNG_COLOR_TYPE_RGBA; rows of `row_bytes` bytes.
+bool png_write_rows(const std::string& path, int width, int height, int colour_type, const uint8_t* rows,
+                    size_t row_bytes, const uint8_t* rgb, std::string* error) {
     File file(std::fopen(path.c_str(), "wb"));
     if (!file) {
         if (error) *error = "cannot create " + path;
@@ -33,18 +37,20 @@ bool png_write_indexed(const std::string& path, int width, int height, const uin
         return false;
     }
     png_init_io(png, file.get());
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_color colours[256];
-    for (int i = 0; i < 256; i++) {
-        colours[i].red = rgb[3 * i];
-        colours[i].green = rgb[3 * i + 1];
-        colours[i].blue = rgb[3 * i + 2];
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (colour_type == PNG_COLOR_TYPE_PALETTE) {
+        png_color colours[256];
+        for (int i = 0; i < 256; i++) {
+            colours[i].red = rgb[3 * i];
+            colours[i].green = rgb[3 * i + 1];
+            colours[i].blue = rgb[3 * i + 2];
+        }
+        png_set_PLTE(png, info, colours, 256);
     }
-    png_set_PLTE(png, info, colours, 256);
     png_write_info(png, info);
     for (int row = 0; row < height; row++) {
-        png_write_row(png, const_cast<png_bytep>(pixels + size_t(row) * size_t(width)));
+        png_write_row(png, const_cast<png_bytep>(rows + size_t(row) * row_bytes));
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -53,6 +59,17 @@ bool png_write_indexed(const std::string& path, int width, int height, const uin
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool png_write_indexed(const std::string& path, int width, int height, const uint8_t* pixels,
+                       const uint8_t* rgb, std::string* error) {
+    return png_write_rows(path, width, height, PNG_COLOR_TYPE_PALETTE, pixels, size_t(width), rgb, error);
+}
+
+bool png_write_rgba(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
+    return png_write_rows(path, width, height, PNG_COLOR_TYPE_RGBA, rgba, size_t(width) * 4, nullptr, error);
 }
 
 bool png_write_screen(const std::string& path, int width, int height, const uint8_t* pixels,

@@ -21,6 +21,9 @@ bool png_write_indexed(const std::string& path, int width, int height, const uin
 bool png_write_screen(const std::string& path, int width, int height, const uint8_t* pixels,
                       const uint8_t* dac, std::string* error);
 
+// Writes width x height pixels of 8-bit red, green, blue, alpha as an RGBA PNG.
+bool png_write_rgba(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error);
+
 // Reads an 8-bit indexed PNG back: its indices and its palette (768 bytes, 8-bit values).
 struct IndexedImage {
     int width = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "frontends/common/gif_recorder.h"
 #include "frontends/common/keyscript.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
@@ -32,6 +34,10 @@ constexpr char HEADLESS_USAGE[] =
     "  --shot K:FILE          write the screen as a PNG right after the K-th presentation\n"
     "  --keys SCRIPT          key events WHEN:ACTION,... (WHEN: K or K+Nms; ACTION: +NAME\n"
     "                         or -NAME, NAME one of esc w v space up down left right 0xHH)\n"
+    "  --record FROM-TO:FILE  write presentations FROM to TO as an animated GIF (several allowed)\n"
+    "  --record-native        keep 320x200 recordings at 200 rows (default: 240, as shown at 4:3)\n"
+    "  --record-rate HZ       presentations per second the recordings play at (default 60)\n"
+    "  --record-width PIXELS  scale the recordings to this width (default: the mode's own)\n"
     "  --ticks-per-frame N    the tick counter advances by exactly N per presentation\n"
     "  --start-tick N         the tick counter's value when the program starts\n"
     "  --no-vbe               the adapter has no VBE support\n"
@@ -100,16 +106,26 @@ private:
     bool stopping_ = false;
 };
 
+// One --record: presentations from..to into a GIF.
+struct Recording {
+    uint32_t from = 0, to = 0;
+    std::string path;
+    GifRecorder recorder;
+};
+
 class Headless : public Surroundings {
 public:
     std::vector<KeyEvent> keys;
     std::multimap<uint32_t, std::string> shots;
+    std::deque<Recording> recordings;   // recorders stay where they are made
+    GifRecorder::Options record_options;
 
     void retrace() override {
         ++frame_;
         deliver(frame_);
         auto range = shots.equal_range(frame_);
         for (auto it = range.first; it != range.second; ++it) write_shot(it->second);
+        record(frame_);
     }
 
     void interrupt_vector_set(int vector) override {
@@ -119,9 +135,42 @@ public:
         }
     }
 
-    void program_ending(int) override { timed_.stop(); }
+    void program_ending(int) override {
+        timed_.stop();
+        // Recordings the run did not reach the end of keep what they have.
+        for (Recording& r : recordings) {
+            if (!r.recorder.recording()) continue;
+            std::fprintf(stderr, "glintorb-headless: %s: the run ended after presentation %u of %u-%u\n",
+                         r.path.c_str(), frame_, r.from, r.to);
+            finish(r, frame_ + 1);
+        }
+    }
 
 private:
+    void record(uint32_t frame) {
+        bool screen_read = false;
+        VisibleScreen picture;
+        for (Recording& r : recordings) {
+            if (frame < r.from || frame > r.to) continue;
+            std::string error;
+            if (frame == r.from && !r.recorder.start(r.path, record_options, &error)) {
+                std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
+                continue;
+            }
+            if (!r.recorder.recording()) continue;
+            if (!screen_read) screen_read = video_visible_screen(picture);
+            if (screen_read && !r.recorder.add(frame, picture, &error)) {
+                std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
+            }
+            if (frame == r.to) finish(r, frame + 1);
+        }
+    }
+
+    void finish(Recording& r, uint32_t end) {
+        std::string error;
+        if (!r.recorder.finish(end, &error)) std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
+    }
+
     // Events of one WHEN go out in the order they were written.
     void deliver(uint32_t frame) {
         auto now = std::chrono::steady_clock::now();
@@ -188,6 +237,30 @@ int main(int argc, char** argv) {
                 usage_error("--shot takes K:FILE with K from 1");
             }
             headless.shots.emplace(uint32_t(n), shot.substr(colon + 1));
+        } else if (option == "--record") {
+            // FROM-TO:FILE
+            std::string record = value();
+            size_t dash = record.find('-'), colon = record.find(':');
+            unsigned long to = 0;
+            if (dash == std::string::npos || colon == std::string::npos || dash > colon || colon + 1 == record.size() ||
+                !parse_unsigned(record.substr(0, dash).c_str(), 0xFFFFFFFEul, 10, n) || n == 0 ||
+                !parse_unsigned(record.substr(dash + 1, colon - dash - 1).c_str(), 0xFFFFFFFEul, 10, to) || to < n) {
+                usage_error("--record takes FROM-TO:FILE with 1 <= FROM <= TO");
+            }
+            Recording& r = headless.recordings.emplace_back();
+            r.from = uint32_t(n);
+            r.to = uint32_t(to);
+            r.path = record.substr(colon + 1);
+        } else if (option == "--record-native") {
+            headless.record_options.native = true;
+        } else if (option == "--record-rate") {
+            if (!parse_unsigned(value(), GIF_MAX_RATE_HZ, 10, n) || n == 0) {
+                usage_error("--record-rate takes 1 to 1000 presentations per second");
+            }
+            headless.record_options.presentations_per_second = int(n);
+        } else if (option == "--record-width") {
+            if (!parse_unsigned(value(), 65535, 10, n) || n == 0) usage_error("--record-width takes 1 to 65535 pixels");
+            headless.record_options.width = int(n);
         } else if (option == "--keys") {
             std::string error;
             if (!keyscript_parse(value(), headless.keys, &error)) usage_error(error);

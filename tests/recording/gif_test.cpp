@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "frontends/common/gif_recorder.h"
+#include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
 #include "recording/gif_decode.h"
 #include "support/support.h"

@@ -1,0 +1,116 @@
+// Private folders for runs of glintorb-headless.
+#include "frontends/common/headless_job.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "frontends/common/shared_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_plg_extension(const fs::path& path) {
+    std::string extension = path.extension().string();
+    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".plg";
+}
+
+// The last `count` non-empty lines of `text`, joined with "; ".
+std::string last_lines(const std::string& text, size_t count) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (line.find_first_not_of(" \r\t") != std::string::npos) lines.push_back(line);
+        start = end + 1;
+    }
+    std::string joined;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); i++) {
+        joined += (joined.empty() ? "" : "; ") + lines[i];
+    }
+    return joined;
+}
+
+}  // namespace
+
+std::string tool_envmap(bool current_first, std::string* error) {
+    std::error_code ignored;
+    if (current_first && fs::is_regular_file("env.map", ignored)) return fs::absolute("env.map").string();
+    fs::path installed = fs::path(shared_folder()) / "env.map";
+    if (fs::is_regular_file(installed, ignored)) return installed.string();
+    if (error) *error = "no env.map: none in the current folder, and the installed one (" + installed.string() + ") is missing";
+    return "";
+}
+
+HeadlessJob::~HeadlessJob() {
+    if (folder_.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, std::string* error) {
+    std::error_code failure;
+    if (!fs::is_regular_file(model, failure)) {
+        if (error) *error = "cannot read " + model + ": " + (fs::exists(model) ? "not a file" : "no such file");
+        return false;
+    }
+    if (!has_plg_extension(model)) {
+        if (error) *error = model + ": only PLG models can be shown until glintorb-import is installed";
+        return false;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "glintorb-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        if (error) *error = "cannot make a temporary folder in " + fs::path(pattern).parent_path().string();
+        return false;
+    }
+    folder_ = pattern;
+    fs::copy_file(envmap, file("env.map"), failure);
+    if (!failure) fs::copy_file(model, file("model.plg"), failure);
+    if (failure) {
+        if (error) *error = "cannot copy into " + folder_ + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
+ChildResult HeadlessJob::run(const std::vector<std::string>& machine, const std::vector<std::string>& program_args,
+                             const std::string& console, int timeout_ms) const {
+    std::vector<std::string> args = machine;
+    args.push_back("--");
+    args.push_back("model.plg");
+    args.insert(args.end(), program_args.begin(), program_args.end());
+    return child_run(sibling_program("glintorb-headless"), args, console, folder_, timeout_ms);
+}
+
+std::string HeadlessJob::file(const std::string& name) const { return (fs::path(folder_) / name).string(); }
+
+bool move_into_place(const std::string& from, const std::string& to, std::string* error) {
+    std::error_code failure;
+    fs::rename(from, to, failure);   // on the same file system
+    if (!failure) return true;
+    std::string part = to + ".part-" + std::to_string(getpid());
+    fs::copy_file(from, part, fs::copy_options::overwrite_existing, failure);
+    if (!failure) fs::rename(part, to, failure);
+    if (failure) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+        if (error) *error = "cannot write " + to + ": " + failure.message();
+        return false;
+    }
+    return true;
+}
+
+std::string child_failure(const ChildResult& result) {
+    if (result.timed_out) return "the program did not finish in time";
+    std::string said = last_lines(result.err, 2);
+    if (said.empty()) said = last_lines(result.out, 2);
+    std::string status = result.status == 127 ? "glintorb-headless could not be started"
+                                              : "status " + std::to_string(result.status);
+    return said.empty() ? status : status + ": " + said;
+}

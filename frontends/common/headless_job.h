@@ -1,0 +1,44 @@
+// One run of glintorb-headless for a tool (the turntable, the thumbnailer): a private
+// folder holding the chosen env.map and the model as model.plg, the program run there in a
+// child process under a time limit, and the folder removed afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontends/common/child.h"
+
+// The env.map a tool draws with: the current folder's when `current_first` and there is one,
+// else the installed default. Empty (with the reason in *error) when neither exists.
+std::string tool_envmap(bool current_first, std::string* error);
+
+class HeadlessJob {
+public:
+    HeadlessJob() = default;
+    HeadlessJob(const HeadlessJob&) = delete;
+    HeadlessJob& operator=(const HeadlessJob&) = delete;
+    ~HeadlessJob();
+
+    // Makes the folder and puts `envmap` and the model in it. A PLG model is copied as it
+    // is; other formats need the import.
+    bool prepare(const std::string& model, const std::string& envmap, std::string* error);
+
+    // Runs glintorb-headless in the folder: `machine` options, then the model and
+    // `program_args`; `console` is the console input (the mode key, the key after the
+    // instructions).
+    ChildResult run(const std::vector<std::string>& machine, const std::vector<std::string>& program_args,
+                    const std::string& console, int timeout_ms) const;
+
+    // A file in the folder.
+    std::string file(const std::string& name) const;
+
+private:
+    std::string folder_;
+};
+
+// Puts a finished file at `to`: copied beside it under a temporary name and renamed, so `to`
+// is either whole or untouched.
+bool move_into_place(const std::string& from, const std::string& to, std::string* error);
+
+// What went wrong in a run, for a message: the program's last lines of output and error.
+std::string child_failure(const ChildResult& result);
