@@ -44,14 +44,6 @@ uint64_t gif_time_cs(uint64_t k, int presentations_per_second) {
     return (k * 200 + rate) / (2 * rate);
 }
 
-int display_height(int mode_width) { return mode_width * 3 / 4; }
-
-int display_source_row(int display_row, int mode_height, int shown_height) {
-    if (shown_height <= 0) return 0;
-    int64_t row = (int64_t(2 * display_row + 1) * mode_height) / (int64_t(2) * shown_height);
-    return int(std::clamp<int64_t>(row, 0, mode_height - 1));
-}
-
 // ---- GifFile ----------------------------------------------------------------------------------
 
 bool GifFile::fail(const std::string& what, int code, std::string* error) {

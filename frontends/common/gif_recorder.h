@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/aspect.h"
 #include "platform/video.h"
 
 // ---- Timing -----------------------------------------------------------------------------------
@@ -26,15 +27,6 @@ int gif_stride(int presentations_per_second);
 // When presentation `k` of a recording comes, in hundredths of a second from its first one,
 // rounded to the nearest.
 uint64_t gif_time_cs(uint64_t k, int presentations_per_second);
-
-// ---- Shape ------------------------------------------------------------------------------------
-// Every mode was made for a 4:3 monitor: a picture `mode_width` wide is shown
-// mode_width * 3 / 4 tall whatever its row count (320 x 200 as 320 x 240).
-int display_height(int mode_width);
-
-// The mode's row that row `display_row` of a picture `shown_height` tall shows: the row under
-// the shown row's centre (320 x 200 at 240 rows repeats rows 2, 7, 12, ...).
-int display_source_row(int display_row, int mode_height, int shown_height);
 
 // ---- One GIF file -----------------------------------------------------------------------------
 // The encoder: frames of the canvas's full size in, the changed rectangle out. Written to

@@ -18,6 +18,7 @@
 #include "driver/driver.h"
 #include "frontends/common/gif_recorder.h"
 #include "frontends/common/keyscript.h"
+#include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "platform/keyboard.h"
@@ -27,28 +28,33 @@
 
 namespace {
 
-constexpr char HEADLESS_USAGE[] =
-    "usage: glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]\n"
-    "Runs glintorb on the emulated PC without a window. Console input is standard input.\n"
-    "Machine options:\n"
-    "  --shot K:FILE          write the screen as a PNG right after the K-th presentation\n"
-    "  --keys SCRIPT          key events WHEN:ACTION,... (WHEN: K or K+Nms; ACTION: +NAME\n"
-    "                         or -NAME, NAME one of esc w v space up down left right 0xHH)\n"
-    "  --record FROM-TO:FILE  write presentations FROM to TO as an animated GIF (several allowed)\n"
-    "  --record-native        keep 320x200 recordings at 200 rows (default: 240, as shown at 4:3)\n"
-    "  --record-rate HZ       presentations per second the recordings play at (default 60)\n"
-    "  --record-width PIXELS  scale the recordings to this width (default: the mode's own)\n"
-    "  --ticks-per-frame N    the tick counter advances by exactly N per presentation\n"
-    "  --start-tick N         the tick counter's value when the program starts\n"
-    "  --no-vbe               the adapter has no VBE support\n"
-    "  --vbe-modes LIST       hex VBE modes the adapter lists (default 100,101,103,105; none)\n"
-    "  --granularity KB       the adapter's window granularity (default 64)\n"
-    "  --wrapper-error CODE   allocating the interrupt-return wrapper fails with CODE\n"
-    "  --help                 show this text\n"
-    "  --version              show the version\n";
+const std::vector<OptionDoc> OPTIONS = {
+    {"--shot", "K:FILE", "write the screen as a PNG right after the K-th presentation"},
+    {"--record", "FROM-TO:FILE", "write presentations FROM to TO as an animated GIF (several allowed)"},
+    {"--record-native", "", "keep 320x200 recordings at 200 rows (default: 240, as shown at 4:3)"},
+    {"--record-rate", "HZ", "presentations per second the recordings play at (default 60)"},
+    {"--record-width", "PIXELS", "scale the recordings to this width (default: the mode's own)"},
+    {"--keys", "SCRIPT", "key events WHEN:ACTION,... (WHEN: K or K+Nms; ACTION: +NAME\n"
+                         "or -NAME, NAME one of esc w v space up down left right 0xHH)"},
+    {"--ticks-per-frame", "N", "the tick counter advances by exactly N per presentation"},
+    {"--start-tick", "N", "the tick counter's value when the program starts"},
+    {"--no-vbe", "", "the adapter has no VBE support"},
+    {"--vbe-modes", "LIST", "hex VBE modes the adapter lists (default 100,101,103,105; none)"},
+    {"--granularity", "KB", "the adapter's window granularity (default 64)"},
+    {"--wrapper-error", "CODE", "allocating the interrupt-return wrapper fails with CODE"},
+    {"--help", "", "show this text"},
+    {"--version", "", "show the version"},
+};
+
+std::string usage() {
+    return "usage: glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]\n"
+           "Runs glintorb on the emulated PC without a window. Console input is standard input.\n"
+           "Machine options:\n" +
+           options_text(OPTIONS);
+}
 
 [[noreturn]] void usage_error(const std::string& why) {
-    std::fprintf(stderr, "glintorb-headless: %s\n%s", why.c_str(), HEADLESS_USAGE);
+    std::fprintf(stderr, "glintorb-headless: %s\n%s", why.c_str(), usage().c_str());
     std::exit(2);
 }
 
@@ -224,7 +230,7 @@ int main(int argc, char** argv) {
             first_program_argument = i + 1;
             break;
         } else if (option == "--help") {
-            std::fputs(HEADLESS_USAGE, stdout);
+            std::fputs(usage().c_str(), stdout);
             return 0;
         } else if (option == "--version") {
             print_version("glintorb-headless");

@@ -39,6 +39,8 @@
 #include "platform/video.h"
 #include "frontends/window/launch.h"
 #include "frontends/window/mouse.h"
+#include "frontends/common/gif_recorder.h"
+#include "frontends/common/options.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
 #include "frontends/window/shape.h"
@@ -46,21 +48,27 @@
 
 namespace {
 
-constexpr char WINDOW_USAGE[] =
-    "usage: glintorb [--exit-at-end] [--] file.plg [dth] [dphi] [dmi] [scale]\n"
-    "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
-    "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
-    "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
-    "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
-    "screen as glintorb-0001.png onwards, Alt+Enter toggles full screen. The model may be a\n"
-    "file: URI. Started without a console (standard input neither a terminal nor a pipe, as a\n"
-    "desktop starts it), glintorb with no model shows the bundled one, runs beside the model's\n"
-    "own env.map or the bundled one when the current folder has none, and keeps the last screen\n"
-    "until a key or a close.\n"
-    "  --exit-at-end   end as soon as the program does, in every case (for scripts)\n"
-    "       glintorb --check-display\n"
-    "Ends with status 0 when a display can show the window, else 1 (for scripts).\n"
-    "       glintorb --version\n";
+const std::vector<OptionDoc> OPTIONS = {
+    {"--exit-at-end", "", "end as soon as the program does, in every case (for scripts)"},
+    {"--check-display", "", "end with status 0 when a display can show the window, else 1\n(for scripts)"},
+    {"--help", "", "show this text"},
+    {"--version", "", "show the version"},
+};
+
+std::string usage() {
+    return "usage: glintorb [--exit-at-end] [--] file.plg [dth] [dphi] [dmi] [scale]\n"
+           "       glintorb --check-display | --help | --version\n"
+           "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
+           "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
+           "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
+           "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
+           "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.gif\n"
+           "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
+           "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
+           "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
+           "one when the current folder has none, and keeps the last screen until a key or a close.\n" +
+           options_text(OPTIONS);
+}
 
 constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
@@ -153,6 +161,7 @@ public:
                 while (SDL_PollEvent(&event)) handle(event);
             }
         }
+        stop_recording();
         window_.close();
     }
 
@@ -160,7 +169,9 @@ private:
     std::string title() const {
         if (holding_) return shape_finished_title(options_.model);
         if (graphics_width_ == 0) return shape_window_title(options_.model, VIDEO_TEXT_COLUMNS, VIDEO_TEXT_ROWS);
-        return shape_window_title(options_.model, graphics_width_, graphics_height_);
+        std::string recording =
+            recorder_.recording() ? std::filesystem::path(recorder_.path()).filename().string() : "";
+        return shape_window_title(options_.model, graphics_width_, graphics_height_, recording);
     }
 
     // One refresh of the display: a mode change first, then the frame the program waits on,
@@ -174,7 +185,10 @@ private:
         }
         if (work.frame) {
             // The program waits in its retrace until frame_shown: the screen is still.
-            if (graphics_width_ > 0 && video_visible_screen(shown_)) window_.show(shown_);
+            if (graphics_width_ > 0 && video_visible_screen(shown_)) {
+                window_.show(shown_, true);
+                if (recorder_.recording()) record(clock_.count());
+            }
             if (graphics_width_ > 0) mouse(&MouseKeys::refresh, true);
             handoff_.frame_shown();
         } else if (graphics_width_ > 0) {
@@ -192,6 +206,7 @@ private:
     }
 
     void change_mode(int width, int height) {
+        stop_recording();
         held_.clear();
         escape_latched_ = false;
         MouseKeys::Bytes bytes;
@@ -213,7 +228,7 @@ private:
             window_.fit_mode(width);
         }
         window_.set_title(title());
-        window_.show(shown_);
+        window_.show(shown_, graphics_width_ > 0);
         clock_.set_rate(window_.refresh_rate_hz());
     }
 
@@ -281,14 +296,18 @@ private:
         }
     }
 
-    // A key becomes its scan codes; auto-repeat arrives as further presses. F12 and Alt+Enter
-    // belong to the window and reach the PC not at all. While the last screen is held, a key
-    // closes the window.
+    // A key becomes its scan codes; auto-repeat arrives as further presses. F12, F9 and
+    // Alt+Enter belong to the window and reach the PC not at all. While the last screen is
+    // held, a key closes the window.
     void key(const SDL_KeyboardEvent& event) {
         SDL_Scancode scancode = event.keysym.scancode;
         bool pressed = event.type == SDL_KEYDOWN;
         if (pressed && scancode == SDL_SCANCODE_F12) {
             if (!event.repeat) save_screen();
+            return;
+        }
+        if (pressed && scancode == SDL_SCANCODE_F9) {
+            if (!event.repeat) toggle_recording();
             return;
         }
         if (pressed && (event.keysym.mod & KMOD_ALT) &&
@@ -367,7 +386,7 @@ private:
     // F12: the picture the window shows, as an indexed PNG in the folder glintorb started in.
     void save_screen() {
         if (shown_.width <= 0 || shown_.height <= 0) return;
-        std::string name = shape_screenshot_name(options_.screenshot_folder);
+        std::string name = shape_numbered_name(options_.screenshot_folder, "png");
         std::string error;
         FILE* messages = console_host_stderr();
         if (name.empty()) {
@@ -382,6 +401,61 @@ private:
         }
     }
 
+    // F9: starts recording the model's screen as glintorb-NNNN.gif in the folder glintorb
+    // started in, or ends the recording under way. Frames are timed by the display's refreshes.
+    void toggle_recording() {
+        FILE* messages = console_host_stderr();
+        if (recorder_.recording()) {
+            stop_recording();
+            return;
+        }
+        if (!window_.is_open() || holding_) return;
+        if (graphics_width_ == 0) {
+            std::fputs("glintorb: F9 records the model's screen: press it once the model shows\n", messages);
+            return;
+        }
+        std::string name = shape_numbered_name(options_.screenshot_folder, "gif");
+        if (name.empty()) {
+            std::fputs("glintorb: no recording: glintorb-0001.gif to glintorb-99999.gif all exist\n", messages);
+            return;
+        }
+        std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
+        GifRecorder::Options options;
+        options.presentations_per_second = clock_.rate_hz();
+        std::string error;
+        if (!recorder_.start(path, options, &error)) {
+            std::fprintf(messages, "glintorb: no recording: %s\n", error.c_str());
+            return;
+        }
+        std::fprintf(messages, "glintorb: recording to %s (F9 stops)\n", path.c_str());
+        // The picture on screen now, shown since the last refresh, opens the recording.
+        record(clock_.count() > 0 ? clock_.count() - 1 : 0);
+        window_.set_title(title());
+    }
+
+    void record(uint64_t refresh) {
+        std::string error;
+        if (!recorder_.add(refresh, shown_, &error)) {
+            std::fprintf(console_host_stderr(), "glintorb: recording stopped: %s\n", error.c_str());
+            recorder_.abandon();
+            window_.set_title(title());
+        }
+    }
+
+    // Ends the recording under way, if any: its last frame lasts until now.
+    void stop_recording() {
+        if (!recorder_.recording()) return;
+        std::string error;
+        FILE* messages = console_host_stderr();
+        if (recorder_.finish(clock_.count(), &error)) {
+            std::fprintf(messages, "glintorb: recording saved as %s (%d frames)\n", recorder_.path().c_str(),
+                         recorder_.frames());
+        } else {
+            std::fprintf(messages, "glintorb: recording not saved: %s\n", error.c_str());
+        }
+        if (window_.is_open()) window_.set_title(title());
+    }
+
     MonitorHandoff& handoff_;
     std::atomic<bool>& close_requested_;
     const WindowOptions& options_;
@@ -394,6 +468,7 @@ private:
     TextScreen text_;                  // the text screen last drawn
     bool text_cursor_lit_ = false;
     std::chrono::steady_clock::time_point text_since_ = std::chrono::steady_clock::now();
+    GifRecorder recorder_;             // F9's recording
     std::set<SDL_Scancode> held_;      // keys whose press went to the PC and no release yet
     bool escape_latched_ = false;      // the window was closed: Escape is held for good
     bool holding_ = false;             // the run is over; the last screen stays
@@ -417,7 +492,7 @@ int main(int argc, char** argv) {
     int first_program_argument = 1;
     bool exit_at_end = false;
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(WINDOW_USAGE, stdout);
+        std::fputs(usage().c_str(), stdout);
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {

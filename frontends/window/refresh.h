@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 class RefreshClock {
 public:
@@ -15,6 +16,11 @@ public:
     // The display's refresh rate in Hz; 0 or less: unknown.
     void set_rate(int rate_hz);
     Clock::duration period() const { return period_; }
+    int rate_hz() const { return rate_hz_; }
+
+    // Refreshes since the clock started, the dropped ones included: F9's recordings time
+    // their frames by it.
+    uint64_t count() const { return count_; }
 
     // When the next refresh is due.
     Clock::time_point next() const { return next_; }
@@ -25,6 +31,8 @@ public:
     void advance(Clock::time_point now);
 
 private:
+    int rate_hz_ = DEFAULT_RATE_HZ;
     Clock::duration period_ = std::chrono::nanoseconds(1000000000 / DEFAULT_RATE_HZ);
     Clock::time_point next_;
+    uint64_t count_ = 0;
 };

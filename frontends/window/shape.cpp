@@ -6,8 +6,6 @@
 #include <cstring>
 #include <filesystem>
 
-int shape_display_height(int mode_width) { return mode_width * 3 / 4; }
-
 PixelRect shape_letterbox(int area_width, int area_height) {
     PixelRect rect;
     if (area_width <= 0 || area_height <= 0) return rect;
@@ -26,7 +24,7 @@ PixelRect shape_letterbox(int area_width, int area_height) {
 
 void shape_initial_window(int mode_width, int usable_width, int usable_height, int& width, int& height) {
     int picture_width = mode_width;
-    int picture_height = shape_display_height(mode_width);
+    int picture_height = display_height(mode_width);
     int room_width = usable_width * 4 / 5;
     int room_height = usable_height * 4 / 5;
     int times = std::min(room_width / picture_width, room_height / picture_height);
@@ -52,18 +50,21 @@ std::string title_start(const char* model) {
 }
 }  // namespace
 
-std::string shape_window_title(const char* model, int mode_width, int mode_height) {
-    return title_start(model) + std::to_string(mode_width) + "x" + std::to_string(mode_height);
+std::string shape_window_title(const char* model, int mode_width, int mode_height, const std::string& recording) {
+    std::string title = title_start(model) + std::to_string(mode_width) + "x" + std::to_string(mode_height);
+    if (!recording.empty()) title += " - recording " + recording;
+    return title;
 }
 
 std::string shape_finished_title(const char* model) {
     return title_start(model) + "finished: press a key or close the window";
 }
 
-std::string shape_screenshot_name(const std::string& folder) {
+std::string shape_numbered_name(const std::string& folder, const std::string& extension) {
     for (int number = 1; number <= 99999; number++) {
-        char name[32];
-        std::snprintf(name, sizeof name, "glintorb-%04d.png", number);
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%04d", number);
+        std::string name = "glintorb-" + std::string(digits) + "." + extension;
         std::error_code ignored;
         if (!std::filesystem::exists(std::filesystem::path(folder) / name, ignored)) return name;
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "frontends/common/png_image.h"
+#include "frontends/common/aspect.h"
 #include "frontends/window/shape.h"
 
 bool MonitorWindow::open(int mode_width, const std::string& title, const VisibleScreen& picture,
@@ -24,7 +25,7 @@ bool MonitorWindow::open(int mode_width, const std::string& title, const Visible
     SDL_SetWindowMinimumSize(window_, 160, 120);
     sized_width_ = width;
     sized_height_ = height;
-    if (!upload(picture)) {
+    if (!upload(picture, false)) {
         *error = std::string("cannot show the screen: ") + SDL_GetError();
         close();
         return false;
@@ -45,28 +46,36 @@ void MonitorWindow::close() {
     texture_width_ = texture_height_ = 0;
 }
 
-bool MonitorWindow::upload(const VisibleScreen& picture) {
+bool MonitorWindow::upload(const VisibleScreen& picture, bool mode_rows) {
     if (picture.width <= 0 || picture.height <= 0) return true;
-    if (texture_ == nullptr || texture_width_ != picture.width || texture_height_ != picture.height) {
+    // A mode's texture holds the picture at 4:3 with whole rows repeated (320 x 200 as
+    // 320 x 240), the rows a recording repeats too; the renderer only scales it evenly.
+    int shown_height = mode_rows ? display_height(picture.width) : picture.height;
+    if (shown_height <= 0) shown_height = picture.height;
+    if (texture_ == nullptr || texture_width_ != picture.width || texture_height_ != shown_height) {
         if (texture_) SDL_DestroyTexture(texture_);
         // Nearest-neighbour scaling: the hint is read when the texture is made.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     picture.width, picture.height);
+                                     picture.width, shown_height);
         if (texture_ == nullptr) return false;
         texture_width_ = picture.width;
-        texture_height_ = picture.height;
+        texture_height_ = shown_height;
     }
     uint32_t colours[256];
     for (int i = 0; i < 256; i++) {
         colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(picture.dac[3 * i])) << 16 |
                      uint32_t(dac_to_8bit(picture.dac[3 * i + 1])) << 8 | dac_to_8bit(picture.dac[3 * i + 2]);
     }
-    size_t count = size_t(picture.width) * size_t(picture.height);
-    rgb_.resize(count);
-    size_t have = std::min(count, picture.pixels.size());
-    for (size_t i = 0; i < have; i++) rgb_[i] = colours[picture.pixels[i]];
-    std::fill(rgb_.begin() + have, rgb_.end(), colours[0]);
+    const size_t width = size_t(picture.width);
+    rgb_.resize(width * size_t(shown_height));
+    for (int y = 0; y < shown_height; y++) {
+        size_t from = size_t(display_source_row(y, picture.height, shown_height)) * width;
+        uint32_t* row = &rgb_[size_t(y) * width];
+        for (size_t x = 0; x < width; x++) {
+            row[x] = from + x < picture.pixels.size() ? colours[picture.pixels[from + x]] : colours[0];
+        }
+    }
     return SDL_UpdateTexture(texture_, nullptr, rgb_.data(), picture.width * 4) == 0;
 }
 
@@ -88,9 +97,9 @@ void MonitorWindow::set_title(const std::string& title) {
     if (is_open()) SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void MonitorWindow::show(const VisibleScreen& picture) {
+void MonitorWindow::show(const VisibleScreen& picture, bool mode_rows) {
     if (!is_open()) return;
-    upload(picture);
+    upload(picture, mode_rows);
     redraw();
 }
 

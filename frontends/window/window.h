@@ -27,7 +27,9 @@ public:
     void set_title(const std::string& title);
 
     // Shows a new picture at once.
-    void show(const VisibleScreen& picture);
+    // A graphics mode's picture (`mode_rows`) is shown at 4:3 with whole rows repeated, the
+    // rows a recording repeats; the text screen's is scaled as it is.
+    void show(const VisibleScreen& picture, bool mode_rows = false);
     // Draws the last picture again (after a resize or an expose).
     void redraw();
     void toggle_fullscreen();
@@ -36,7 +38,7 @@ public:
     int refresh_rate_hz() const;
 
 private:
-    bool upload(const VisibleScreen& picture);
+    bool upload(const VisibleScreen& picture, bool mode_rows);
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;

@@ -86,9 +86,9 @@ TEST(WindowShape, PictureIsFourByThreeLetterboxedInTheWindow) {
     for (const Case& c : cases) {
         EXPECT_EQ(shape_letterbox(c.width, c.height), c.expected) << c.width << "x" << c.height;
     }
-    EXPECT_EQ(shape_display_height(320), 240);
-    EXPECT_EQ(shape_display_height(640), 480);
-    EXPECT_EQ(shape_display_height(1024), 768);
+    EXPECT_EQ(display_height(320), 240);
+    EXPECT_EQ(display_height(640), 480);
+    EXPECT_EQ(display_height(1024), 768);
 }
 
 TEST(WindowShape, FirstWindowIsTheLargestWholeMultipleThatFits) {
@@ -115,17 +115,23 @@ TEST(WindowShape, TitleNamesTheModelAsOpenedAndTheMode) {
     EXPECT_EQ(shape_window_title("knot", 320, 200), "glintorb - knot.plg - 320x200");
     EXPECT_EQ(shape_window_title("../models/knot", 800, 600), "glintorb - ../models/knot - 800x600");
     EXPECT_EQ(shape_window_title(nullptr, 1024, 768), "glintorb - 1024x768");
+<<<<<<< HEAD
     EXPECT_EQ(shape_finished_title("knot"), "glintorb - knot.plg - finished: press a key or close the window");
+=======
+    EXPECT_EQ(shape_window_title("knot", 640, 480, "glintorb-0002.gif"),
+              "glintorb - knot.plg - 640x480 - recording glintorb-0002.gif");
+>>>>>>> 015a89a (F9 records the window as glintorb-NNNN.gif, timed by its refreshes; the window and the recordings share one 4:3 row rule; option tables drive the headless and window help)
 }
 
 TEST(WindowShape, ScreenshotTakesTheFirstFreeNumber) {
     ScratchDir dir("shots");
-    EXPECT_EQ(shape_screenshot_name(dir.path()), "glintorb-0001.png");
+    EXPECT_EQ(shape_numbered_name(dir.path(), "png"), "glintorb-0001.png");
     dir.write("glintorb-0001.png", "x");
     dir.write("glintorb-0003.png", "x");
-    EXPECT_EQ(shape_screenshot_name(dir.path()), "glintorb-0002.png");
+    EXPECT_EQ(shape_numbered_name(dir.path(), "png"), "glintorb-0002.png");
     dir.write("glintorb-0002.png", "x");
-    EXPECT_EQ(shape_screenshot_name(dir.path()), "glintorb-0004.png");
+    EXPECT_EQ(shape_numbered_name(dir.path(), "png"), "glintorb-0004.png");
+    EXPECT_EQ(shape_numbered_name(dir.path(), "gif"), "glintorb-0001.gif") << "recordings count on their own";
 }
 
 TEST(WindowRefresh, ClockKeepsInStepAndDropsMissedRefreshes) {
@@ -139,9 +145,12 @@ TEST(WindowRefresh, ClockKeepsInStepAndDropsMissedRefreshes) {
     // Handled a little late: the next refresh stays on the grid.
     clock.advance(start + milliseconds(2));
     EXPECT_EQ(clock.next(), start + nanoseconds(13333333));
+    EXPECT_EQ(clock.count(), 1u);
     // Busy for far longer than a period: one period from now, no burst of refreshes.
     clock.advance(start + milliseconds(100));
     EXPECT_EQ(clock.next(), start + milliseconds(100) + nanoseconds(13333333));
+    EXPECT_EQ(clock.count(), 8u) << "the dropped refreshes still count: 100 ms is 7.5 periods";
+    EXPECT_EQ(clock.rate_hz(), 75);
 }
 
 // The program thread's posts wait until the window thread has acted on them, and all of
