@@ -7,10 +7,10 @@ MODEL ?= knot
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
-            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libgif-dev libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
+            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libgif-dev dpkg-dev libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
             zlib1g-dev console-setup-linux
 
-.PHONY: all setup build run demo test bench fuzz clean
+.PHONY: all setup build run demo test bench fuzz clean install deb turntables
 
 all: build
 
@@ -45,6 +45,19 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz: setup
 	@scripts/fuzz.sh $(FUZZ_SECONDS)
+
+# Installs the programs, the shared files, the desktop files and the man pages under PREFIX.
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD)/package/.
+deb: build
+	cd $(BUILD) && cpack -G DEB
+
+# A turntable GIF of every bundled model, in $(BUILD)/turntables/.
+turntables: build
+	@scripts/turntables.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

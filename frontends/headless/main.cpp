@@ -115,6 +115,7 @@ private:
 // One --record: presentations from..to into a GIF.
 struct Recording {
     uint32_t from = 0, to = 0;
+    bool started = false;
     std::string path;
     GifRecorder recorder;
 };
@@ -145,10 +146,14 @@ public:
         timed_.stop();
         // Recordings the run did not reach the end of keep what they have.
         for (Recording& r : recordings) {
-            if (!r.recorder.recording()) continue;
-            std::fprintf(stderr, "glintorb-headless: %s: the run ended after presentation %u of %u-%u\n",
-                         r.path.c_str(), frame_, r.from, r.to);
-            finish(r, frame_ + 1);
+            if (!r.started) {
+                std::fprintf(stderr, "glintorb-headless: %s not written: the run ended after presentation %u\n",
+                             r.path.c_str(), frame_);
+            } else if (r.recorder.recording()) {
+                std::fprintf(stderr, "glintorb-headless: %s: the run ended after presentation %u of %u-%u\n",
+                             r.path.c_str(), frame_, r.from, r.to);
+                finish(r, frame_ + 1);
+            }
         }
     }
 
@@ -159,9 +164,12 @@ private:
         for (Recording& r : recordings) {
             if (frame < r.from || frame > r.to) continue;
             std::string error;
-            if (frame == r.from && !r.recorder.start(r.path, record_options, &error)) {
-                std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
-                continue;
+            if (frame == r.from) {
+                r.started = true;
+                if (!r.recorder.start(r.path, record_options, &error)) {
+                    std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
+                    continue;
+                }
             }
             if (!r.recorder.recording()) continue;
             if (!screen_read) screen_read = video_visible_screen(picture);

@@ -115,12 +115,9 @@ TEST(WindowShape, TitleNamesTheModelAsOpenedAndTheMode) {
     EXPECT_EQ(shape_window_title("knot", 320, 200), "glintorb - knot.plg - 320x200");
     EXPECT_EQ(shape_window_title("../models/knot", 800, 600), "glintorb - ../models/knot - 800x600");
     EXPECT_EQ(shape_window_title(nullptr, 1024, 768), "glintorb - 1024x768");
-<<<<<<< HEAD
     EXPECT_EQ(shape_finished_title("knot"), "glintorb - knot.plg - finished: press a key or close the window");
-=======
     EXPECT_EQ(shape_window_title("knot", 640, 480, "glintorb-0002.gif"),
               "glintorb - knot.plg - 640x480 - recording glintorb-0002.gif");
->>>>>>> 015a89a (F9 records the window as glintorb-NNNN.gif, timed by its refreshes; the window and the recordings share one 4:3 row rule; option tables drive the headless and window help)
 }
 
 TEST(WindowShape, ScreenshotTakesTheFirstFreeNumber) {
