@@ -277,7 +277,6 @@ bool GifRecorder::add(uint64_t k, const VisibleScreen& screen, std::string* erro
     if (have_pending_ && k - pending_k_ < uint64_t(stride)) return true;   // dropped: too soon
 
     convert(screen);
-    if (have_pending_ && next_ == pending_ && next_rgb_ == pending_rgb_) return true;   // lengthens it
     if (have_pending_ && !flush(k, error)) return false;
     pending_.swap(next_);
     pending_rgb_.swap(next_rgb_);

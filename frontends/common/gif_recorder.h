@@ -70,8 +70,9 @@ private:
 };
 
 // ---- A recording ------------------------------------------------------------------------------
-// Presentations in, GIF frames out, under the timing rule above. Frames equal to the frame
-// before them lengthen it instead of adding one.
+// Presentations in, GIF frames out, under the timing rule above: one frame for each kept
+// presentation, a still one too (stored as one unchanged pixel), so frames and presentations
+// can be counted alike.
 class GifRecorder {
 public:
     struct Options {

@@ -108,8 +108,10 @@ bool move_into_place(const std::string& from, const std::string& to, std::string
 
 std::string child_failure(const ChildResult& result) {
     if (result.timed_out) return "the program did not finish in time";
-    std::string said = last_lines(result.err, 2);
-    if (said.empty()) said = last_lines(result.out, 2);
+    // The program reports start-up failures on its standard output, the runner on its error.
+    std::string said = last_lines(result.out, 2), more = last_lines(result.err, 2);
+    if (!said.empty() && !more.empty()) said += "; ";
+    said += more;
     std::string status = result.status == 127 ? "glintorb-headless could not be started"
                                               : "status " + std::to_string(result.status);
     return said.empty() ? status : status + ": " + said;

@@ -170,7 +170,7 @@ TEST(GifRecorder, KeepsPresentationsEvenlyAndItsDelaysAddUpToTheRecordingsLength
     }
 }
 
-TEST(GifRecorder, AStillPictureLengthensTheFrameBeforeIt) {
+TEST(GifRecorder, AStillPictureKeepsItsFramesAsOnePixelEach) {
     ScratchDir dir("gif_still");
     std::string path = dir.file("still.gif"), error;
     GifRecorder recorder;
@@ -182,10 +182,14 @@ TEST(GifRecorder, AStillPictureLengthensTheFrameBeforeIt) {
     ASSERT_TRUE(recorder.finish(bars.size(), &error)) << error;
     DecodedGif gif = gif_decode(path);
     ASSERT_TRUE(gif.ok) << gif.error;
-    ASSERT_EQ(gif.frames.size(), 3u);
-    EXPECT_EQ(gif.frames[0].delay_cs, 2);
-    EXPECT_EQ(gif.frames[1].delay_cs, 8);
-    EXPECT_EQ(gif.frames[2].delay_cs, 2);
+    ASSERT_EQ(gif.frames.size(), bars.size());
+    for (size_t k = 0; k < bars.size(); k++) {
+        EXPECT_EQ(gif.frames[k].pixels, bar_screen(16, 12, bars[k]).pixels) << k;
+        EXPECT_EQ(gif.frames[k].delay_cs, 2);
+        if (k >= 2 && k <= 4) {
+            EXPECT_EQ(gif.frames[k].width * gif.frames[k].height, 1) << k;
+        }
+    }
 }
 
 TEST(GifRecorder, Mode13IsWrittenAt4By3WithRowsRepeatedUnlessNative) {
