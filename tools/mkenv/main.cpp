@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "tools/mkenv/mkenv.h"
@@ -30,19 +31,23 @@ constexpr char HELP[] =
     "  IMAGE OUT.map           a map made from a PNG or JPEG picture, such as a matcap: its\n"
     "                          centred square, resampled to 256 x 256 and reduced to 256\n"
     "                          colours. Put -- first if IMAGE begins with a dash.\n"
-    "  --decode ENV.map OUT.png\n"
-    "                          the map of an env.map file as an indexed PNG, in its colours\n"
-    "                          as the screen shows them, as the map is stored.\n"
-    "  --decode --as-shown ENV.map OUT.png\n"
-    "                          the same, turned as a sphere shows it on screen.\n"
     "\n"
     "Orientation: glintorb's models have normals pointing into the solid, so the screen shows\n"
     "the map turned by 180 degrees about its centre. A picture is stored turned by 180 degrees,\n"
     "so that it appears on screen as drawn (a matcap's light from the upper left stays there).\n"
     "--decode writes the map as it is stored, turned by 180 degrees from the screen,\n"
     "unless --as-shown is given.\n"
-    "\n"
-    "Exit status: 0 done, 1 failed, 2 bad usage.\n";
+    "\n";
+
+const std::vector<OptionDoc> OPTIONS = {
+    {"--decode", "ENV.map OUT.png", "the map of an env.map file as an indexed PNG, in its colours\n"
+                                    "as the screen shows them, as the map is stored"},
+    {"--as-shown", "", "with --decode: turned as a sphere shows it on screen"},
+    {"--help", "", "show this text"},
+    {"--version", "", "show the version"},
+};
+
+constexpr char EXIT_STATUS[] = "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
 
 int usage_error(const char* why) {
     std::fprintf(stderr, "glintorb-mkenv: %s\n%s", why, USAGE);
@@ -93,7 +98,7 @@ int decode(const std::string& in, const std::string& out, bool as_shown) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf("%s%s", USAGE, HELP);
+        std::printf("%s%sOptions:\n%s%s", USAGE, HELP, options_text(OPTIONS).c_str(), EXIT_STATUS);
         return 0;
     }
     if (!args.empty() && args[0] == "--version") {

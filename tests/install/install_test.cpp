@@ -1,0 +1,247 @@
+// The installed programs: an install into a private prefix runs every program's --version and
+// finds the shared files; the thumbnailer runs as a desktop runs it; every man page names
+// every option its program's --help lists; the Debian package installs and goes again.
+#include <png.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "glintorb_version.h"
+#include "support/support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> PROGRAMS = {"glintorb",           "glintorb-headless",  "glintorb-mkenv",
+                                           "glintorb-import",    "glintorb-turntable", "glintorb-thumbnailer"};
+
+std::string built(const std::string& program) { return std::string(GLINTORB_BINARY_DIR) + "/bin/" + program; }
+
+// The programs this build made.
+std::vector<std::string> built_programs() {
+    std::vector<std::string> found;
+    for (const std::string& p : PROGRAMS) {
+        if (fs::exists(built(p))) found.push_back(p);
+    }
+    return found;
+}
+
+struct RgbaImage {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+RgbaImage read_rgba(const std::string& path) {
+    RgbaImage out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGBA;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    return out;
+}
+
+// One install for the whole suite, in a folder of its own.
+class Installed : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        prefix_ = new ScratchDir("install_prefix");
+        install_ = new RunResult(run_program(GLINTORB_CMAKE, {"--install", GLINTORB_BINARY_DIR, "--prefix", prefix_->path()},
+                                             "", "", 120));
+    }
+    static void TearDownTestSuite() {
+        delete install_;
+        delete prefix_;
+    }
+    void SetUp() override { ASSERT_EQ(install_->status, 0) << install_->out << install_->err; }
+
+    static std::string in_prefix(const std::string& path) { return prefix_->path() + "/" + path; }
+
+    // The thumbnailer's command as the installed .thumbnailer file gives it, with %s, %i and
+    // %o filled in and the program found in the prefix's bin/, as on the desktop's PATH.
+    static RunResult run_thumbnailer_entry(const std::string& size, const std::string& input, const std::string& output,
+                                           const std::string& dir) {
+        std::string entry = read_file(in_prefix("share/thumbnailers/glintorb.thumbnailer"));
+        std::smatch exec;
+        if (!std::regex_search(entry, exec, std::regex("\nExec=([^\n]*)"))) return {};
+        std::istringstream words(exec[1].str());
+        std::vector<std::string> argv;
+        for (std::string word; words >> word;) {
+            if (word == "%s") word = size;
+            if (word == "%i") word = input;
+            if (word == "%o") word = output;
+            argv.push_back(word);
+        }
+        std::string program = in_prefix("bin/" + argv[0]);
+        argv.erase(argv.begin());
+        return run_program(program, argv, "", dir);
+    }
+
+    static ScratchDir* prefix_;
+    static RunResult* install_;
+};
+ScratchDir* Installed::prefix_ = nullptr;
+RunResult* Installed::install_ = nullptr;
+
+TEST_F(Installed, EveryProgramSaysItsVersionAndTheSharedFilesAreInPlace) {
+    std::vector<std::string> programs = built_programs();
+    ASSERT_GE(programs.size(), 4u);
+    for (const std::string& program : programs) {
+        RunResult run = run_program(in_prefix("bin/" + program), {"--version"}, "", "");
+        EXPECT_EQ(run.status, 0) << program;
+        EXPECT_EQ(run.out, program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_TRUE(fs::exists(in_prefix("share/man/man1/" + program + ".1.gz"))) << program;
+    }
+    for (const char* file : {"share/glintorb/env.map", "share/glintorb/cube.plg", "share/glintorb/knot15000.plg",
+                             "share/applications/glintorb.desktop", "share/mime/packages/glintorb.xml",
+                             "share/thumbnailers/glintorb.thumbnailer"}) {
+        EXPECT_TRUE(fs::is_regular_file(in_prefix(file))) << file;
+    }
+    EXPECT_FALSE(fs::exists(in_prefix("bin/test_recording"))) << "tests are not installed";
+
+    // The installed turntable, in a folder without env.map, finds the installed one.
+    ScratchDir dir("install_turntable");
+    RunResult run = run_program(in_prefix("bin/glintorb-turntable"),
+                                {in_prefix("share/glintorb/cube.plg"), "cube.gif", "--step", "45"}, "", dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(dir.file("cube.gif")));
+}
+
+TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
+    ScratchDir dir("install_thumbnail");
+    struct Case {
+        const char* size;
+        int width, height;
+    };
+    for (const Case& c : {Case{"128", 128, 96}, Case{"256", 256, 192}, Case{"1024", 1024, 768}, Case{"5", 5, 4}}) {
+        SCOPED_TRACE(c.size);
+        std::string out = dir.file(std::string("knot-") + c.size + ".png");
+        RunResult run = run_thumbnailer_entry(c.size, in_prefix("share/glintorb/knot.plg"), out, dir.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        RgbaImage image = read_rgba(out);
+        ASSERT_TRUE(image.ok);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.rgba[3], 0) << "the corner shows no model: transparent";
+        if (c.width < 64) continue;
+        size_t opaque = 0;
+        for (size_t i = 3; i < image.rgba.size(); i += 4) opaque += image.rgba[i] == 255;
+        EXPECT_GT(opaque, image.rgba.size() / 4 / 20) << "the model covers a good part of the picture";
+    }
+
+    std::string broken = dir.write("broken.plg", "cube 8 6\n1 2 3\n");
+    std::string listed = dir.write("looks.obj", "v 1 2 3\n");
+    for (const std::string& input : {broken, dir.file("missing.plg"), listed, dir.path()}) {
+        SCOPED_TRACE(input);
+        std::string out = dir.file("refused.png");
+        RunResult run = run_thumbnailer_entry("128", input, out, dir.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("glintorb-thumbnailer: "), std::string::npos);
+        EXPECT_FALSE(fs::exists(out));
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+        }
+    }
+    RunResult run = run_thumbnailer_entry("0", in_prefix("share/glintorb/knot.plg"), dir.file("zero.png"), dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_FALSE(fs::exists(dir.file("zero.png")));
+}
+
+// Every option a program's --help lists on a line of its own ("  --NAME ...") is in its man
+// page, and every program has one.
+TEST(ManPages, NameEveryOptionTheProgramsHelpLists) {
+    std::vector<std::string> programs = built_programs();
+    ASSERT_FALSE(programs.empty());
+    for (const std::string& program : programs) {
+        SCOPED_TRACE(program);
+        std::string page = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/" + program + ".1");
+        ASSERT_FALSE(page.empty()) << "no docs/man/" << program << ".1";
+        page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
+        for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
+                                    ".SH SEE ALSO"}) {
+            EXPECT_NE(page.find(section), std::string::npos) << section;
+        }
+        RunResult help = run_program(built(program), {"--help"}, "", "");
+        EXPECT_EQ(help.status, 0);
+        std::set<std::string> options;
+        std::regex option_line(R"(^  (--?[a-z0-9][a-z0-9-]*))");
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            std::smatch m;
+            if (std::regex_search(line, m, option_line)) options.insert(m[1].str());
+        }
+        EXPECT_TRUE(options.count("--help")) << help.out;
+        for (const std::string& option : options) {
+            EXPECT_TRUE(std::regex_search(page, std::regex("(^|[^-a-z0-9])" + option + "([^-a-z0-9]|$)")))
+                << option << " is not in the man page";
+        }
+    }
+}
+
+// The package: built by cpack, installed with dpkg and removed again. Into a private dpkg
+// root when this runs as root; into the machine itself only in CI (CI set) as root.
+TEST(DebianPackage, InstallsItsProgramsRunAndItGoesCleanly) {
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: not checked";
+    ScratchDir dir("deb");
+    RunResult pack = run_program(GLINTORB_CPACK, {"-G", "DEB", "--config", std::string(GLINTORB_BINARY_DIR) + "/CPackConfig.cmake",
+                                                  "-B", dir.path()},
+                                 "", dir.path(), 240);
+    ASSERT_EQ(pack.status, 0) << pack.out << pack.err;
+    std::string deb;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".deb") deb = entry.path().string();
+    }
+    ASSERT_FALSE(deb.empty()) << pack.out;
+    RunResult info = run_program("/usr/bin/dpkg-deb", {"--field", deb, "Depends"}, "", "");
+    for (const char* library : {"libc6", "libgif7", "libpng16-16", "libstdc++6"}) {
+        EXPECT_NE(info.out.find(library), std::string::npos) << info.out;
+    }
+
+    auto check_installed = [&](const std::string& root) {
+        for (const std::string& program : built_programs()) {
+            RunResult run = run_program(root + "/usr/bin/" + program, {"--version"}, "", "");
+            EXPECT_EQ(run.status, 0) << program;
+        }
+        ScratchDir work("deb_thumbnail");
+        RunResult run = run_program(root + "/usr/bin/glintorb-thumbnailer",
+                                    {"-s", "64", root + "/usr/share/glintorb/cube.plg", work.file("c.png")}, "", work.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(read_rgba(work.file("c.png")).ok);
+    };
+
+    // A private root: the package's files and nothing else, then none of them.
+    std::string root = dir.file("root");
+    fs::create_directories(root + "/var/lib/dpkg/info");
+    fs::create_directories(root + "/var/lib/dpkg/updates");
+    dir.write("root/var/lib/dpkg/status", "");
+    RunResult in = run_program("/usr/bin/dpkg", {"--root=" + root, "--force-depends", "--force-script-chrootless", "-i", deb},
+                               "", "", 120);
+    ASSERT_EQ(in.status, 0) << in.out << in.err;
+    check_installed(root);
+    RunResult out = run_program("/usr/bin/dpkg", {"--root=" + root, "--force-script-chrootless", "-r", "glintorb"}, "", "", 120);
+    ASSERT_EQ(out.status, 0) << out.out << out.err;
+    EXPECT_FALSE(fs::exists(root + "/usr")) << "every file and folder of the package went";
+
+    const char* ci = std::getenv("CI");
+    if (ci == nullptr || *ci == '\0') GTEST_SKIP() << "dpkg -i into this machine runs in CI only (CI set)";
+    in = run_program("/usr/bin/dpkg", {"-i", deb}, "", "", 240);
+    ASSERT_EQ(in.status, 0) << in.out << in.err;
+    check_installed("");
+    out = run_program("/usr/bin/dpkg", {"-r", "glintorb"}, "", "", 240);
+    EXPECT_EQ(out.status, 0) << out.out << out.err;
+    EXPECT_FALSE(fs::exists("/usr/bin/glintorb-headless"));
+    EXPECT_FALSE(fs::exists("/usr/share/glintorb"));
+}
+
+}  // namespace
