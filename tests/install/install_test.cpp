@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "frontends/common/child.h"
 #include "glintorb_version.h"
 #include "support/support.h"
 
@@ -156,6 +158,20 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
     RunResult run = run_thumbnailer_entry("0", in_prefix("share/glintorb/knot.plg"), dir.file("zero.png"), dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(fs::exists(dir.file("zero.png")));
+}
+
+// The tools' runs of glintorb-headless end at their time limit, whatever the child does.
+TEST(ChildRun, AChildThatHangsIsKilledAtTheTimeLimit) {
+    auto start = std::chrono::steady_clock::now();
+    ChildResult hung = child_run("/bin/sleep", {"30"}, "", "", 300);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(hung.timed_out);
+    EXPECT_EQ(hung.status, -1);
+    EXPECT_LT(seconds, 10.0);
+    ChildResult echoed = child_run("/bin/cat", {}, "console keys", "", 10000);
+    EXPECT_EQ(echoed.status, 0);
+    EXPECT_EQ(echoed.out, "console keys");
+    EXPECT_EQ(child_run("/nonexistent/program", {}, "", "", 10000).status, 127);
 }
 
 // Every option a program's --help lists on a line of its own ("  --NAME ...") is in its man
