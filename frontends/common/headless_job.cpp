@@ -53,14 +53,11 @@ HeadlessJob::~HeadlessJob() {
     fs::remove_all(folder_, ignored);
 }
 
-bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, std::string* error) {
+bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, int import_timeout_ms,
+                          std::string* error) {
     std::error_code failure;
     if (!fs::is_regular_file(model, failure)) {
         if (error) *error = "cannot read " + model + ": " + (fs::exists(model) ? "not a file" : "no such file");
-        return false;
-    }
-    if (!has_plg_extension(model)) {
-        if (error) *error = model + ": only PLG models can be shown until glintorb-import is installed";
         return false;
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -71,9 +68,24 @@ bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, s
     }
     folder_ = pattern;
     fs::copy_file(envmap, file("env.map"), failure);
-    if (!failure) fs::copy_file(model, file("model.plg"), failure);
+    if (!failure && has_plg_extension(model)) fs::copy_file(model, file("model.plg"), failure);
     if (failure) {
         if (error) *error = "cannot copy into " + folder_ + ": " + failure.message();
+        return false;
+    }
+    if (has_plg_extension(model)) return true;
+    // Any other format becomes a PLG through glintorb-import, in a child process of its own
+    // like the program's runs.
+    std::string import = sibling_program("glintorb-import");
+    if (!fs::exists(import, failure)) {
+        if (error) {
+            *error = model + ": only PLG models can be shown here: glintorb-import, which reads the others, is not installed";
+        }
+        return false;
+    }
+    ChildResult run = child_run(import, {fs::absolute(model).string(), file("model.plg")}, "", folder_, import_timeout_ms);
+    if (run.status != 0 || !fs::is_regular_file(file("model.plg"), failure)) {
+        if (error) *error = "glintorb-import cannot read " + model + ": " + child_failure(run);
         return false;
     }
     return true;
@@ -112,7 +124,7 @@ std::string child_failure(const ChildResult& result) {
     std::string said = last_lines(result.out, 2), more = last_lines(result.err, 2);
     if (!said.empty() && !more.empty()) said += "; ";
     said += more;
-    std::string status = result.status == 127 ? "glintorb-headless could not be started"
+    std::string status = result.status == 127 ? "the program could not be started"
                                               : "status " + std::to_string(result.status);
     return said.empty() ? status : status + ": " + said;
 }

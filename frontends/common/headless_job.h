@@ -20,8 +20,9 @@ public:
     ~HeadlessJob();
 
     // Makes the folder and puts `envmap` and the model in it. A PLG model is copied as it
-    // is; other formats need the import.
-    bool prepare(const std::string& model, const std::string& envmap, std::string* error);
+    // is; any other format is converted by glintorb-import when it is installed beside this
+    // program (given `import_timeout_ms`), and refused otherwise.
+    bool prepare(const std::string& model, const std::string& envmap, int import_timeout_ms, std::string* error);
 
     // Runs glintorb-headless in the folder: `machine` options, then the model and
     // `program_args`; `console` is the console input (the mode key, the key after the

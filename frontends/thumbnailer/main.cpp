@@ -20,7 +20,8 @@ namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
-// Desktops wait a few seconds for a thumbnail; a model that takes longer is given up.
+// Desktops wait a few seconds for a thumbnail; a model that takes longer (to import, or to
+// draw) is given up.
 constexpr int THUMBNAIL_TIMEOUT_MS = 5000;
 constexpr int THUMBNAIL_MAX_SIZE = 1024;
 // The frame's clear value: the frame buffer is cleared to colour 0 before every frame, and
@@ -36,8 +37,9 @@ const std::vector<OptionDoc> OPTIONS = {
 
 std::string usage() {
     return "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
-           "Draws the PLG model INPUT as glintorb first shows it, on a transparent background, into\n"
-           "a 4:3 PNG at most SIZE pixels wide. On failure nothing is written.\n" +
+           "Draws the model INPUT as glintorb first shows it, on a transparent background, into a\n"
+           "4:3 PNG at most SIZE pixels wide. INPUT is a PLG file, or any format glintorb-import\n"
+           "reads when it is installed. On failure nothing is written.\n" +
            options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n";
 }
 
@@ -86,7 +88,7 @@ int main(int argc, char** argv) {
     std::string envmap = tool_envmap(false, &error);
     if (envmap.empty()) return failed(error);
     HeadlessJob job;
-    if (!job.prepare(model, envmap, &error)) return failed(error);
+    if (!job.prepare(model, envmap, THUMBNAIL_TIMEOUT_MS, &error)) return failed(error);
     // 640 x 480 has square pixels and serves every size up to 640; larger ones take 1024 x 768.
     const char* mode_key = size <= 640 ? "3 " : "5 ";
     ChildResult run = job.run({"--ticks-per-frame", "1", "--keys", "1:+esc", "--shot", "1:first.png"}, {},

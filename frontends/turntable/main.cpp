@@ -20,6 +20,8 @@ constexpr int EXIT_USAGE = 2;
 // 2/100 s a frame: the shortest delay viewers play as written.
 constexpr int TURNTABLE_RATE_HZ = 50;
 constexpr int TURNTABLE_TIMEOUT_MS = 600000;
+// Reading a large model of another format and fitting it to the program takes a while.
+constexpr int TURNTABLE_IMPORT_TIMEOUT_MS = 120000;
 
 const std::vector<OptionDoc> OPTIONS = {
     {"--mode", "N", "display mode 1 to 5 as the program's menu numbers them: 320x200 (written\n"
@@ -34,8 +36,9 @@ const std::vector<OptionDoc> OPTIONS = {
 std::string usage() {
     return "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS]\n"
            "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
-           "by glintorb-headless. MODEL is a PLG file. The map is env.map in the current folder\n"
-           "when there is one, else the installed default.\n" +
+           "by glintorb-headless. MODEL is a PLG file, or any format glintorb-import reads when it\n"
+           "is installed. The map is env.map in the current folder when there is one, else the\n"
+           "installed default.\n" +
            options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n";
 }
 
@@ -92,7 +95,7 @@ int main(int argc, char** argv) {
     std::string envmap = tool_envmap(true, &error);
     if (envmap.empty()) return failed(error);
     HeadlessJob job;
-    if (!job.prepare(model, envmap, &error)) return failed(error);
+    if (!job.prepare(model, envmap, TURNTABLE_IMPORT_TIMEOUT_MS, &error)) return failed(error);
 
     // Right goes down after the first presentation, so presentation k shows the camera turned
     // by (k - 1) steps: presentations 1 to 360/step are one turn, and the next would show the

@@ -160,6 +160,36 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
     EXPECT_FALSE(fs::exists(dir.file("zero.png")));
 }
 
+// A model of another format goes through glintorb-import beside the thumbnailer: here a
+// stand-in that answers with the cube for *.obj and fails for anything else.
+TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
+    ScratchDir other("install_import");
+    fs::create_directories(other.file("bin"));
+    fs::create_directories(other.file("share"));
+    for (const char* program : {"glintorb-headless", "glintorb-thumbnailer", "glintorb-turntable"}) {
+        fs::copy_file(in_prefix(std::string("bin/") + program), other.file(std::string("bin/") + program));
+    }
+    fs::copy(in_prefix("share/glintorb"), other.file("share/glintorb"));
+    std::string stand_in = other.write(
+        "bin/glintorb-import", "#!/bin/sh\ncase \"$1\" in *.obj) cp '" + in_prefix("share/glintorb/cube.plg") +
+                                   "' \"$2\" ;; *) echo 'cannot read it' >&2; exit 1 ;; esac\n");
+    fs::permissions(stand_in, fs::perms::owner_all, fs::perm_options::add);
+    std::string obj = other.write("box.obj", "v 0 0 0\n"), stl = other.write("box.stl", "solid\n");
+
+    RunResult run = run_program(other.file("bin/glintorb-thumbnailer"), {"-s", "64", obj, "box.png"}, "", other.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_rgba(other.file("box.png")).width, 64);
+    run = run_program(other.file("bin/glintorb-turntable"), {obj, "box.gif", "--step", "90"}, "", other.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(other.file("box.gif")));
+
+    run = run_program(other.file("bin/glintorb-thumbnailer"), {"-s", "64", stl, "refused.png"}, "", other.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("glintorb-import cannot read"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot read it"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(other.file("refused.png")));
+}
+
 // The tools' runs of glintorb-headless end at their time limit, whatever the child does.
 TEST(ChildRun, AChildThatHangsIsKilledAtTheTimeLimit) {
     auto start = std::chrono::steady_clock::now();
