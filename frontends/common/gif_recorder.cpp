@@ -173,6 +173,12 @@ bool GifFile::put(const uint8_t* pixels, const uint8_t* rgb, int delay_cs, std::
         }
         if (EGifPutLine(gif, rows_.data(), rect_width) != GIF_OK) return fail("frame", gif->Error, error);
     }
+    // giflib keeps its own copy of a frame's colours and forgets it, unfreed, at the next frame
+    // without any: done with it here.
+    if (gif->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     std::memcpy(shown_.data(), pixels, shown_.size());
     shown_rgb_.assign(rgb, rgb + 768);
     frames_++;

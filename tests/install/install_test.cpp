@@ -235,76 +235,60 @@ TEST(ManPages, NameEveryOptionTheProgramsHelpLists) {
     }
 }
 
-// The package: built by cpack once for the suite, installed with dpkg and removed again.
-class DebianPackage : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (geteuid() != 0) return;
-        folder_ = new ScratchDir("deb");
-        RunResult pack = run_program(GLINTORB_CPACK,
-                                     {"-G", "DEB", "--config", std::string(GLINTORB_BINARY_DIR) + "/CPackConfig.cmake",
-                                      "-B", folder_->path()},
-                                     "", folder_->path(), 240);
-        packed_ = pack.out + pack.err;
-        for (const auto& entry : fs::directory_iterator(folder_->path())) {
-            if (entry.path().extension() == ".deb") deb_ = entry.path().string();
-        }
+// The installed programs under `root` ("" for this machine) run, and find their files.
+void check_installed(const std::string& root) {
+    for (const std::string& program : built_programs()) {
+        RunResult run = run_program(root + "/usr/bin/" + program, {"--version"}, "", "");
+        EXPECT_EQ(run.status, 0) << program;
     }
-    static void TearDownTestSuite() { delete folder_; }
-    void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is not checked";
-        ASSERT_FALSE(deb_.empty()) << packed_;
+    ScratchDir work("deb_thumbnail");
+    RunResult run = run_program(root + "/usr/bin/glintorb-thumbnailer",
+                                {"-s", "64", root + "/usr/share/glintorb/cube.plg", work.file("c.png")}, "", work.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(read_rgba(work.file("c.png")).ok);
+}
+
+// The package, built by cpack (once: cpack builds in the build folder, which two runs at a
+// time would share), names the libraries it needs, installs with dpkg and goes again: into a
+// private dpkg root whenever this runs as root, into this machine itself in CI (CI set) only.
+TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is not checked";
+    ScratchDir dir("deb");
+    RunResult pack = run_program(
+        GLINTORB_CPACK, {"-G", "DEB", "--config", std::string(GLINTORB_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir.path()},
+        "", dir.path(), 240);
+    std::string deb;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".deb") deb = entry.path().string();
     }
-
-    // The installed programs under `root` ("" for this machine) run, and find their files.
-    static void check_installed(const std::string& root) {
-        for (const std::string& program : built_programs()) {
-            RunResult run = run_program(root + "/usr/bin/" + program, {"--version"}, "", "");
-            EXPECT_EQ(run.status, 0) << program;
-        }
-        ScratchDir work("deb_thumbnail");
-        RunResult run = run_program(root + "/usr/bin/glintorb-thumbnailer",
-                                    {"-s", "64", root + "/usr/share/glintorb/cube.plg", work.file("c.png")}, "", work.path());
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(read_rgba(work.file("c.png")).ok);
-    }
-
-    static ScratchDir* folder_;
-    static std::string deb_, packed_;
-};
-ScratchDir* DebianPackage::folder_ = nullptr;
-std::string DebianPackage::deb_, DebianPackage::packed_;
-
-TEST_F(DebianPackage, NamesTheLibrariesItNeeds) {
-    RunResult info = run_program("/usr/bin/dpkg-deb", {"--field", deb_, "Depends"}, "", "");
+    ASSERT_FALSE(deb.empty()) << pack.out << pack.err;
+    RunResult info = run_program("/usr/bin/dpkg-deb", {"--field", deb, "Depends"}, "", "");
     for (const char* library : {"libc6", "libgif7", "libpng16-16", "libstdc++6"}) {
         EXPECT_NE(info.out.find(library), std::string::npos) << info.out;
     }
-}
 
-// A private dpkg root: the package's files and nothing else, then none of them.
-TEST_F(DebianPackage, InstallsIntoAFreshRootAndGoesCleanly) {
-    std::string root = folder_->file("root");
+    // A private root: the package's files and nothing else, then none of them.
+    std::string root = dir.file("root");
     fs::create_directories(root + "/var/lib/dpkg/info");
     fs::create_directories(root + "/var/lib/dpkg/updates");
-    folder_->write("root/var/lib/dpkg/status", "");
-    RunResult in = run_program("/usr/bin/dpkg", {"--root=" + root, "--force-depends", "--force-script-chrootless", "-i", deb_},
+    dir.write("root/var/lib/dpkg/status", "");
+    RunResult in = run_program("/usr/bin/dpkg", {"--root=" + root, "--force-depends", "--force-script-chrootless", "-i", deb},
                                "", "", 120);
     ASSERT_EQ(in.status, 0) << in.out << in.err;
     check_installed(root);
     RunResult out = run_program("/usr/bin/dpkg", {"--root=" + root, "--force-script-chrootless", "-r", "glintorb"}, "", "", 120);
     ASSERT_EQ(out.status, 0) << out.out << out.err;
     EXPECT_FALSE(fs::exists(root + "/usr")) << "every file and folder of the package went";
-}
 
-// dpkg -i into this machine itself, with its dependencies checked: in CI only (CI set).
-TEST_F(DebianPackage, InstallsIntoThisMachineInCI) {
+    // This machine, with its dependencies checked by dpkg.
     const char* ci = std::getenv("CI");
-    if (ci == nullptr || *ci == '\0') GTEST_SKIP() << "dpkg -i into this machine runs in CI only (CI set)";
-    RunResult in = run_program("/usr/bin/dpkg", {"-i", deb_}, "", "", 240);
+    if (ci == nullptr || *ci == '\0') {
+        GTEST_SKIP() << "built and checked in a private dpkg root; dpkg -i into this machine runs in CI only (CI set)";
+    }
+    in = run_program("/usr/bin/dpkg", {"-i", deb}, "", "", 240);
     ASSERT_EQ(in.status, 0) << in.out << in.err;
     check_installed("");
-    RunResult out = run_program("/usr/bin/dpkg", {"-r", "glintorb"}, "", "", 240);
+    out = run_program("/usr/bin/dpkg", {"-r", "glintorb"}, "", "", 240);
     EXPECT_EQ(out.status, 0) << out.out << out.err;
     EXPECT_FALSE(fs::exists("/usr/bin/glintorb-headless"));
     EXPECT_FALSE(fs::exists("/usr/share/glintorb"));
