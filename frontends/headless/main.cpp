@@ -261,6 +261,9 @@ int main(int argc, char** argv) {
                 !parse_unsigned(record.substr(dash + 1, colon - dash - 1).c_str(), 0xFFFFFFFEul, 10, to) || to < n) {
                 usage_error("--record takes FROM-TO:FILE with 1 <= FROM <= TO");
             }
+            for (const Recording& other : headless.recordings) {
+                if (other.path == record.substr(colon + 1)) usage_error("--record names " + other.path + " twice");
+            }
             Recording& r = headless.recordings.emplace_back();
             r.from = uint32_t(n);
             r.to = uint32_t(to);

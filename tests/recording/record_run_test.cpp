@@ -102,6 +102,9 @@ TEST(Record, RefusesRangesItCannotRecord) {
         EXPECT_EQ(run.status, 2) << bad;
         EXPECT_NE(run.err.find("--record takes FROM-TO:FILE"), std::string::npos) << bad << run.err;
     }
+    RunResult twice = run_headless({"--record", "1-5:x.gif", "--record", "6-9:x.gif", "--", "cube"}, "", "");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_NE(twice.err.find("--record names x.gif twice"), std::string::npos) << twice.err;
 }
 
 // The palette an env.map gives the screen, as the pictures show it (8-bit).
