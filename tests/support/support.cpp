@@ -3,6 +3,7 @@
 
 #include "frontends/common/child.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,9 @@ namespace fs = std::filesystem;
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& args,
                       const std::string& input, const std::string& dir, int timeout_s) {
+    // The tests write into pipes of their own as well (a model fed through a FIFO): a reader
+    // that goes away must not end the test runner.
+    signal(SIGPIPE, SIG_IGN);
     ChildResult child = child_run(program, args, input, dir, timeout_s * 1000);
     RunResult result;
     result.status = child.status;
