@@ -1,0 +1,363 @@
+// The glintorb-import command (see command.h).
+#include "tools/import/command.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tools/import/oldplg.h"
+
+#ifndef GLINTORB_VERSION
+#define GLINTORB_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr char PROGRAM[] = "glintorb-import";
+constexpr size_t MAX_PLG_BYTES = size_t(1) << 30;
+
+enum class Opt { Crease, MaxTriangles, Up, Flip, Timeout, Memory, Quiet, Help, Version };
+
+// Every option, once: parsing and --help (and through --help the manual's test) use it.
+struct OptionSpec {
+    Opt id;
+    const char* name;
+    const char* value;   // nullptr: the option takes no value
+    const char* help;
+};
+const OptionSpec OPTIONS[] = {
+    {Opt::Crease, "--crease", "DEG",
+     "keep edges whose faces meet at more than DEG degrees sharp (default 40; 180: smooth everywhere)"},
+    {Opt::MaxTriangles, "--max-triangles", "N",
+     "simplify to at most N triangles (default and largest 15000; vertices stay within 15000)"},
+    {Opt::Up, "--up", "AXIS",
+     "the model's up axis, x, y, z, -x, -y or -z (default: z for STL, 3MF and AMF, an FBX file's own setting, else y)"},
+    {Opt::Flip, "--flip", nullptr, "turn every triangle round, for a model that still shows its inside"},
+    {Opt::Timeout, "--timeout", "SEC", "stop the reader after SEC seconds (default 60)"},
+    {Opt::Memory, "--memory", "MB", "stop the reader when it needs more than MB megabytes (default 4096)"},
+    {Opt::Quiet, "--quiet", nullptr, "print nothing but errors"},
+    {Opt::Help, "--help", nullptr, "show this text"},
+    {Opt::Version, "--version", nullptr, "print the version"},
+};
+
+bool parse_double(const char* text, double lo, double hi, double& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return *text != '\0' && *end == '\0' && errno == 0 && std::isfinite(value) && value >= lo && value <= hi;
+}
+
+const char* axis_name(UpAxis a) {
+    switch (a) {
+        case UpAxis::PlusX: return "x";
+        case UpAxis::MinusX: return "-x";
+        case UpAxis::PlusZ: return "z";
+        case UpAxis::MinusZ: return "-z";
+        case UpAxis::MinusY: return "-y";
+        default: return "y";
+    }
+}
+
+bool ends_with_plg(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.size() < 4) return false;
+    std::string ext = base.substr(base.size() - 4);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext == ".plg";
+}
+
+// A bar on standard error when it is a terminal and the work has taken half a second.
+class Progress {
+public:
+    explicit Progress(bool enabled) : enabled_(enabled && isatty(2)), start_(std::chrono::steady_clock::now()) {}
+    ~Progress() { done(); }
+    void show(const char* step, double fraction) {
+        if (!enabled_) return;
+        if (std::chrono::steady_clock::now() - start_ < std::chrono::milliseconds(500)) return;
+        constexpr int WIDTH = 30;
+        int filled = std::clamp(int(fraction * WIDTH), 0, WIDTH);
+        std::fprintf(stderr, "\r[%.*s%.*s] %3d%% %-12s", filled, "##############################", WIDTH - filled,
+                     "..............................", int(fraction * 100), step);
+        std::fflush(stderr);
+        drawn_ = true;
+    }
+    void done() {
+        if (drawn_) std::fprintf(stderr, "\r%60s\r", "");
+        drawn_ = false;
+    }
+
+private:
+    bool enabled_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+void report(const CommandLine& line, const ImportStats& s) {
+    std::fprintf(stderr, "%s: %s -> %s\n", PROGRAM, line.in.c_str(), line.out.c_str());
+    std::fprintf(stderr, "  format      %s, %zu object%s\n", s.format.c_str(), s.objects, s.objects == 1 ? "" : "s");
+    std::fprintf(stderr, "  input       %zu triangles, %zu vertices", s.input_triangles, s.input_vertices);
+    if (s.dropped_primitives) std::fprintf(stderr, " (%zu points, lines and bad faces dropped)", s.dropped_primitives);
+    std::fprintf(stderr, "\n  up          %s\n", axis_name(s.up));
+    std::fprintf(stderr, "  welded      %zu -> %zu vertices\n", s.input_vertices, s.welded_vertices);
+    std::fprintf(stderr, "  removed     %zu degenerate, %zu duplicate, %zu two-sided triangles; %zu unused vertices\n",
+                 s.degenerate, s.duplicates, s.sheets, s.unused_vertices);
+    std::fprintf(stderr, "  oriented    %zu triangles turned, %zu closed part%s inside out%s\n", s.reoriented,
+                 s.inside_out, s.inside_out == 1 ? "" : "s", line.pipeline.flip ? ", all flipped (--flip)" : "");
+    if (s.simplified_from)
+        std::fprintf(stderr, "  simplified  %zu -> %zu triangles\n", s.simplified_from, s.simplified_to);
+    std::fprintf(stderr, "  folds       %zu before, %zu after", s.folds_before, s.folds_after);
+    if (s.folds_repaired) std::fprintf(stderr, " (%zu repaired)", s.folds_repaired);
+    std::fprintf(stderr, "\n  creases     %zu vertices split at %g degrees\n", s.crease_splits, line.pipeline.crease_deg);
+    std::fprintf(stderr, "  written     %zu vertices, %zu triangles, scale %.6g\n", s.output_vertices,
+                 s.output_triangles, s.scale);
+    std::fprintf(stderr, "  time        %.2f s\n", s.seconds);
+}
+
+int fail(const std::string& file, const std::string& why) {
+    std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, file.c_str(), why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+std::string help_text() {
+    std::ostringstream out;
+    out << "usage: " << PROGRAM << " IN OUT.plg [options]\n"
+        << "Writes a PLG file that glintorb shows well from a model in any common format: OBJ, STL, PLY,\n"
+        << "glTF 2 (.gltf, .glb), 3DS, OFF, Collada, FBX and the others assimp reads, and old PLG files.\n"
+        << "Options:\n";
+    for (const OptionSpec& o : OPTIONS) {
+        std::string head = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
+        out << "  " << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << o.help << "\n";
+    }
+    return out.str();
+}
+
+bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& error) {
+    std::vector<std::string> files;
+    for (int i = 0; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
+            if (arg == "--") {
+                for (i++; i < argc; i++) files.push_back(argv[i]);
+                break;
+            }
+            files.push_back(arg);
+            continue;
+        }
+        std::string value;
+        bool has_value = false;
+        size_t eq = arg.find('=');
+        if (eq != std::string::npos) value = arg.substr(eq + 1), arg.resize(eq), has_value = true;
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& o : OPTIONS)
+            if (arg == o.name) spec = &o;
+        if (!spec) {
+            error = "unknown option " + arg;
+            return false;
+        }
+        if (spec->value && !has_value) {
+            if (i + 1 >= argc) {
+                error = arg + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        } else if (!spec->value && has_value) {
+            error = arg + " takes no value";
+            return false;
+        }
+        double number = 0;
+        switch (spec->id) {
+            case Opt::Crease:
+                if (!parse_double(value.c_str(), 0, 180, number)) {
+                    error = "--crease needs an angle from 0 to 180 degrees";
+                    return false;
+                }
+                line.pipeline.crease_deg = number;
+                break;
+            case Opt::MaxTriangles:
+                if (!parse_double(value.c_str(), 4, 15000, number) || number != std::floor(number)) {
+                    error = "--max-triangles needs a whole number from 4 to 15000";
+                    return false;
+                }
+                line.pipeline.max_triangles = uint32_t(number);
+                break;
+            case Opt::Up: {
+                static const std::pair<const char*, UpAxis> AXES[] = {
+                    {"x", UpAxis::PlusX}, {"+x", UpAxis::PlusX}, {"-x", UpAxis::MinusX}, {"y", UpAxis::PlusY},
+                    {"+y", UpAxis::PlusY}, {"-y", UpAxis::MinusY}, {"z", UpAxis::PlusZ}, {"+z", UpAxis::PlusZ},
+                    {"-z", UpAxis::MinusZ}};
+                std::string v = value;
+                std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                line.pipeline.up = UpAxis::Guess;
+                for (const auto& [name, axis] : AXES)
+                    if (v == name) line.pipeline.up = axis;
+                if (line.pipeline.up == UpAxis::Guess) {
+                    error = "--up needs one of x, y, z, -x, -y, -z";
+                    return false;
+                }
+                break;
+            }
+            case Opt::Flip: line.pipeline.flip = true; break;
+            case Opt::Timeout:
+                if (!parse_double(value.c_str(), 0.1, 86400, number)) {
+                    error = "--timeout needs a number of seconds from 0.1 to 86400";
+                    return false;
+                }
+                line.limits.seconds = number;
+                break;
+            case Opt::Memory:
+                if (!parse_double(value.c_str(), 64, 1 << 20, number)) {
+                    error = "--memory needs a number of megabytes from 64 to 1048576";
+                    return false;
+                }
+                line.limits.memory_mb = uint64_t(number);
+                break;
+            case Opt::Quiet: line.quiet = true; break;
+            case Opt::Help: line.help = true; break;
+            case Opt::Version: line.version = true; break;
+        }
+    }
+    if (line.help || line.version) return true;
+    if (files.size() != 2) {
+        error = files.size() < 2 ? "needs an input model and an output PLG file" : "too many file names";
+        return false;
+    }
+    line.in = files[0];
+    line.out = files[1];
+    return true;
+}
+
+std::string object_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = base.find('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    std::string name;
+    for (char c : base) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
+        if (name.size() == 40) break;
+    }
+    return name.empty() ? "model" : name;
+}
+
+bool write_file_atomically(const std::string& path, const std::string& text, std::string& error) {
+    std::string temp = path + ".XXXXXX";
+    int fd = mkstemp(temp.data());
+    if (fd < 0) {
+        error = std::string("cannot write beside it: ") + std::strerror(errno);
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    const char* p = text.data();
+    size_t left = text.size();
+    bool ok = true;
+    while (ok && left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) p += n, left -= size_t(n);
+    }
+    int saved = errno;
+    if (close(fd) != 0 && ok) ok = false, saved = errno;
+    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
+    if (!ok) {
+        unlink(temp.c_str());
+        error = std::string("cannot write it: ") + std::strerror(saved);
+    }
+    return ok;
+}
+
+bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
+                UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) {
+        error = std::string("cannot read it: ") + std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a file";
+        return false;
+    }
+    if (ends_with_plg(path)) {
+        guessed_up = UpAxis::PlusY;
+        if (size_t(st.st_size) > MAX_PLG_BYTES) {
+            error = "too large for a PLG file";
+            return false;
+        }
+        std::ifstream file(path, std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (!file.good() && !file.eof()) {
+            error = "cannot read it";
+            return false;
+        }
+        return read_old_plg(text, mesh, stats, error);
+    }
+    if (!assimp_knows_extension(path)) {
+        error = "unknown model format (no reader for this file name's extension)";
+        return false;
+    }
+    return sandboxed_read(path, limits, mesh, stats, guessed_up, error, waiting);
+}
+
+int import_command(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (!parse_command_line(argc - 1, argv + 1, line, error)) {
+        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), help_text().c_str());
+        return 2;
+    }
+    if (line.help) {
+        std::fputs(help_text().c_str(), stdout);
+        return 0;
+    }
+    if (line.version) {
+        std::printf("%s %s\n", PROGRAM, GLINTORB_VERSION);
+        return 0;
+    }
+    auto start = std::chrono::steady_clock::now();
+    Progress progress(!line.quiet);
+    double reading = 0;
+    Mesh mesh;
+    ImportStats stats;
+    if (!read_model(line.in, line.limits, mesh, stats, line.pipeline.guessed_up, error,
+                    [&] { progress.show("reading", reading = reading + (0.3 - reading) * 0.05); })) {
+        progress.done();
+        return fail(line.in, error);
+    }
+    stats.input_triangles = mesh.triangle_count();
+    stats.input_vertices = mesh.vertex_count();
+    if (mesh.triangle_count() == 0) {
+        progress.done();
+        return fail(line.in, "the model has no triangles");
+    }
+    IntMesh out;
+    if (!run_pipeline(std::move(mesh), line.pipeline, out, stats, error,
+                      [&](const char* step, double done) { progress.show(step, done); })) {
+        progress.done();
+        return fail(line.in, error);
+    }
+    progress.show("writing", 0.95);
+    std::string text = plg_text(out, object_name(line.in));
+    if (!write_file_atomically(line.out, text, error)) {
+        progress.done();
+        return fail(line.out, error);
+    }
+    progress.done();
+    stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!line.quiet) report(line, stats);
+    return 0;
+}

@@ -1,0 +1,487 @@
+// The mesh pipeline after reading (see pipeline.h).
+#include "tools/import/pipeline.h"
+
+#include <meshoptimizer.h>
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <unordered_set>
+
+namespace {
+
+// The angle beyond which two faces' normals count as turned back on each other.
+constexpr double FOLD_COS = -0.5;   // cos 120 degrees
+
+struct Vec {
+    double x, y, z;
+};
+Vec sub(Vec a, Vec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec cross(Vec a, Vec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+double dot(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(Vec a) { return std::sqrt(dot(a, a)); }
+
+Vec position(const IntMesh& m, uint32_t v) {
+    return {double(m.xyz[3 * v]), double(m.xyz[3 * v + 1]), double(m.xyz[3 * v + 2])};
+}
+
+// The face normal (P1 - P0) x (P2 - P0), exact for the integer grid's coordinates.
+Vec face_normal(const IntMesh& m, uint32_t a, uint32_t b, uint32_t c) {
+    Vec p0 = position(m, a);
+    return cross(sub(position(m, b), p0), sub(position(m, c), p0));
+}
+Vec face_normal(const IntMesh& m, size_t t) {
+    return face_normal(m, m.triangles[3 * t], m.triangles[3 * t + 1], m.triangles[3 * t + 2]);
+}
+
+// The cosine of the angle between two normals (1 when either has no length).
+double normal_cos(Vec n1, Vec n2) {
+    double l = length(n1) * length(n2);
+    return l > 0 ? dot(n1, n2) / l : 1.0;
+}
+
+// One side of a triangle: the edge from corner k to corner k + 1 of triangle `tri`, keyed by
+// its two vertices in increasing order so that the triangles sharing an edge sort together.
+struct Side {
+    uint32_t lo, hi;
+    uint32_t tri;
+    uint8_t corner;
+    bool forward;   // the triangle runs from lo to hi along it
+};
+
+std::vector<Side> sorted_sides(const IntMesh& m) {
+    std::vector<Side> sides;
+    sides.reserve(m.triangles.size());
+    for (size_t t = 0; t < m.triangle_count(); t++) {
+        for (uint8_t k = 0; k < 3; k++) {
+            uint32_t u = m.triangles[3 * t + k], v = m.triangles[3 * t + (k + 1) % 3];
+            sides.push_back({std::min(u, v), std::max(u, v), uint32_t(t), k, u < v});
+        }
+    }
+    std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
+        return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.tri < b.tri;
+    });
+    return sides;
+}
+
+// Calls f(first, count) for each run of sides over one edge.
+template <class F>
+void for_each_edge(const std::vector<Side>& sides, F f) {
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j].lo == sides[i].lo && sides[j].hi == sides[i].hi) j++;
+        f(i, j - i);
+        i = j;
+    }
+}
+
+// Turns triangle t round (its normal flips).
+void turn(IntMesh& m, size_t t) { std::swap(m.triangles[3 * t + 1], m.triangles[3 * t + 2]); }
+
+// Drops vertices that no triangle uses, renumbering the rest in order. Returns how many went.
+size_t drop_unused(IntMesh& m) {
+    const size_t n = m.vertex_count();
+    std::vector<uint32_t> remap(n, UINT32_MAX);
+    for (uint32_t v : m.triangles) remap[v] = 0;
+    uint32_t next = 0;
+    for (size_t v = 0; v < n; v++) {
+        if (remap[v] == UINT32_MAX) continue;
+        remap[v] = next;
+        if (next != v) std::copy_n(&m.xyz[3 * v], 3, &m.xyz[3 * size_t(next)]);
+        next++;
+    }
+    m.xyz.resize(3 * size_t(next));
+    for (uint32_t& v : m.triangles) v = remap[v];
+    return n - next;
+}
+
+// Keeps the triangles for which keep[t] is true, with their colours.
+void keep_triangles(IntMesh& m, const std::vector<bool>& keep) {
+    size_t out = 0;
+    for (size_t t = 0; t < m.triangle_count(); t++) {
+        if (!keep[t]) continue;
+        std::copy_n(&m.triangles[3 * t], 3, &m.triangles[3 * out]);
+        if (!m.colour_of.empty()) m.colour_of[out] = m.colour_of[t];
+        out++;
+    }
+    m.triangles.resize(3 * out);
+    if (!m.colour_of.empty()) m.colour_of.resize(out);
+}
+
+}  // namespace
+
+void turn_upright(Mesh& mesh, UpAxis up) {
+    for (size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
+        float x = mesh.positions[i], y = mesh.positions[i + 1], z = mesh.positions[i + 2];
+        float nx = x, ny = y, nz = z;
+        switch (up) {   // each a rotation taking the named axis to +Y
+            case UpAxis::Guess:
+            case UpAxis::PlusY: break;
+            case UpAxis::MinusY: ny = -y, nz = -z; break;       // 180 degrees about X
+            case UpAxis::PlusZ: ny = z, nz = -y; break;         // -90 degrees about X
+            case UpAxis::MinusZ: ny = -z, nz = y; break;        // +90 degrees about X
+            case UpAxis::PlusX: nx = -y, ny = x; break;         // +90 degrees about Z
+            case UpAxis::MinusX: nx = y, ny = -x; break;        // -90 degrees about Z
+        }
+        mesh.positions[i] = nx, mesh.positions[i + 1] = ny, mesh.positions[i + 2] = nz;
+    }
+}
+
+bool quantise(const Mesh& mesh, IntMesh& out, double& scale) {
+    const size_t n = mesh.vertex_count();
+    out = IntMesh{};
+    out.colours = mesh.colours;
+    std::array<double, 3> lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (size_t t = 0; t < mesh.triangle_count(); t++) {
+        const uint32_t* c = &mesh.triangles[3 * t];
+        if (c[0] >= n || c[1] >= n || c[2] >= n) continue;
+        bool finite = true;
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++) finite = finite && std::isfinite(mesh.positions[3 * c[k] + a]);
+        if (!finite) continue;
+        out.triangles.insert(out.triangles.end(), c, c + 3);
+        if (!mesh.colour_of.empty()) out.colour_of.push_back(mesh.colour_of[t]);
+        for (int k = 0; k < 3; k++)
+            for (int a = 0; a < 3; a++) {
+                double p = mesh.positions[3 * c[k] + a];
+                lo[a] = std::min(lo[a], p);
+                hi[a] = std::max(hi[a], p);
+            }
+    }
+    double half = 0;
+    for (int a = 0; a < 3 && !out.triangles.empty(); a++) half = std::max(half, (hi[a] - lo[a]) / 2);
+    if (!(half > 0) || !std::isfinite(half)) {
+        out.triangles.clear();
+        out.colour_of.clear();
+        scale = 0;
+        return false;
+    }
+    scale = IMPORT_COORD_TARGET / half;
+    out.xyz.assign(3 * n, 0);
+    for (size_t v = 0; v < n; v++) {
+        for (int a = 0; a < 3; a++) {
+            double p = mesh.positions[3 * v + a];
+            if (!std::isfinite(p)) continue;   // used by no kept triangle
+            double q = std::round((p - (lo[a] + hi[a]) / 2) * scale);
+            out.xyz[3 * v + a] = int32_t(std::clamp(q, -double(IMPORT_COORD_TARGET), double(IMPORT_COORD_TARGET)));
+        }
+    }
+    drop_unused(out);
+    return true;
+}
+
+size_t weld(IntMesh& mesh) {
+    const size_t n = mesh.vertex_count();
+    if (n == 0) return 0;
+    std::vector<unsigned int> remap(n);
+    size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.triangles.data(), mesh.triangles.size(),
+                                                mesh.xyz.data(), n, 3 * sizeof(int32_t));
+    std::vector<int32_t> xyz(3 * unique);
+    meshopt_remapVertexBuffer(xyz.data(), mesh.xyz.data(), n, 3 * sizeof(int32_t), remap.data());
+    meshopt_remapIndexBuffer(mesh.triangles.data(), mesh.triangles.data(), mesh.triangles.size(), remap.data());
+    mesh.xyz = std::move(xyz);
+    return unique;
+}
+
+void clean(IntMesh& mesh, ImportStats& stats) {
+    const size_t count = mesh.triangle_count();
+    std::vector<bool> keep(count, true);
+    // Each triangle's corners rotated so that the smallest comes first; the parity tells the
+    // order of the other two, so that a reversed copy shares the key but not the parity.
+    struct Key {
+        uint32_t a, b, c;
+        bool reversed;
+        uint32_t tri;
+    };
+    std::vector<Key> keys;
+    keys.reserve(count);
+    for (size_t t = 0; t < count; t++) {
+        uint32_t p = mesh.triangles[3 * t], q = mesh.triangles[3 * t + 1], r = mesh.triangles[3 * t + 2];
+        Vec n = face_normal(mesh, p, q, r);
+        if (p == q || q == r || p == r || (n.x == 0 && n.y == 0 && n.z == 0)) {
+            keep[t] = false;
+            stats.degenerate++;
+            continue;
+        }
+        while (p > q || p > r) std::tie(p, q, r) = std::make_tuple(q, r, p);
+        keys.push_back({p, std::min(q, r), std::max(q, r), q > r, uint32_t(t)});
+    }
+    std::sort(keys.begin(), keys.end(), [](const Key& x, const Key& y) {
+        return std::tie(x.a, x.b, x.c, x.tri) < std::tie(y.a, y.b, y.c, y.tri);
+    });
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i + 1;
+        bool sheet = false;
+        while (j < keys.size() && keys[j].a == keys[i].a && keys[j].b == keys[i].b && keys[j].c == keys[i].c) {
+            keep[keys[j].tri] = false;   // the first of the group stays
+            if (keys[j].reversed != keys[i].reversed) {
+                stats.sheets++;
+                sheet = true;
+            } else {
+                stats.duplicates++;
+            }
+            j++;
+        }
+        (void)sheet;
+        i = j;
+    }
+    keep_triangles(mesh, keep);
+    stats.unused_vertices += drop_unused(mesh);
+}
+
+void orient(IntMesh& mesh, ImportStats& stats) {
+    const size_t count = mesh.triangle_count();
+    if (count == 0) return;
+    std::vector<Side> sides = sorted_sides(mesh);
+    // Neighbours across edges shared by exactly two triangles; an edge of one triangle, or of
+    // three or more, leaves its part open.
+    struct Link {
+        uint32_t other;
+        bool same_direction;   // both run the edge the same way: one of them is turned
+    };
+    std::vector<std::array<Link, 3>> links(count);
+    std::vector<uint8_t> link_count(count, 0);
+    std::vector<bool> open_side(count, false);
+    for_each_edge(sides, [&](size_t first, size_t n) {
+        if (n != 2) {
+            for (size_t i = first; i < first + n; i++) open_side[sides[i].tri] = true;
+            return;
+        }
+        const Side& s = sides[first];
+        const Side& o = sides[first + 1];
+        bool same = s.forward == o.forward;
+        links[s.tri][link_count[s.tri]++] = {o.tri, same};
+        links[o.tri][link_count[o.tri]++] = {s.tri, same};
+    });
+
+    std::vector<int8_t> turned(count, -1);   // -1: not reached yet
+    std::vector<uint32_t> part, queue;
+    for (size_t start = 0; start < count; start++) {
+        if (turned[start] >= 0) continue;
+        part.clear();
+        queue.assign(1, uint32_t(start));
+        turned[start] = 0;
+        bool closed = true;
+        while (!queue.empty()) {
+            uint32_t t = queue.back();
+            queue.pop_back();
+            part.push_back(t);
+            closed = closed && !open_side[t];
+            for (uint8_t i = 0; i < link_count[t]; i++) {
+                const Link& l = links[t][i];
+                if (turned[l.other] >= 0) continue;   // a conflict here means no consistent winding
+                turned[l.other] = int8_t(turned[t] ^ (l.same_direction ? 1 : 0));
+                queue.push_back(l.other);
+            }
+        }
+        size_t kept = 0;
+        double volume = 0;
+        for (uint32_t t : part) {
+            kept += turned[t] == 0;
+            Vec p0 = position(mesh, mesh.triangles[3 * t]);
+            Vec p1 = position(mesh, mesh.triangles[3 * t + 1]);
+            Vec p2 = position(mesh, mesh.triangles[3 * t + 2]);
+            double v = dot(p0, cross(p1, p2));
+            volume += turned[t] ? -v : v;
+        }
+        // A closed part is right when its volume is positive; an open one follows most of
+        // its triangles.
+        bool turn_all = closed ? volume < 0 : 2 * kept < part.size();
+        if (closed && volume < 0) stats.inside_out++;
+        for (uint32_t t : part) {
+            if (turn_all) turned[t] ^= 1;
+            if (turned[t]) {
+                turn(mesh, t);
+                stats.reoriented++;
+            }
+        }
+    }
+}
+
+size_t count_folds(const IntMesh& mesh) {
+    std::vector<Side> sides = sorted_sides(mesh);
+    size_t folds = 0;
+    for_each_edge(sides, [&](size_t first, size_t n) {
+        if (n != 2) return;
+        Vec n1 = face_normal(mesh, sides[first].tri), n2 = face_normal(mesh, sides[first + 1].tri);
+        if (normal_cos(n1, n2) < FOLD_COS) folds++;
+    });
+    return folds;
+}
+
+namespace {
+
+// One pass of meshoptimizer's simplifier down to `target` triangles; false when it stops above.
+bool simplify_once(IntMesh& m, size_t target) {
+    std::vector<float> positions(m.xyz.begin(), m.xyz.end());
+    std::vector<uint32_t> out(m.triangles.size());
+    size_t n = meshopt_simplify(out.data(), m.triangles.data(), m.triangles.size(), positions.data(),
+                                m.vertex_count(), 3 * sizeof(float), 3 * target, FLT_MAX, 0, nullptr);
+    out.resize(n);
+    // A triangle's colour after simplification: that of a triangle which had its first corner.
+    if (!m.colour_of.empty()) {
+        std::vector<uint32_t> vertex_colour(m.vertex_count(), 0);
+        for (size_t t = m.triangle_count(); t-- > 0;)
+            for (int k = 0; k < 3; k++) vertex_colour[m.triangles[3 * t + k]] = m.colour_of[t];
+        m.colour_of.resize(n / 3);
+        for (size_t t = 0; t < n / 3; t++) m.colour_of[t] = vertex_colour[out[3 * t]];
+    }
+    m.triangles = std::move(out);
+    return m.triangle_count() <= target;
+}
+
+}  // namespace
+
+bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats) {
+    (void)prevent_folds;
+    ImportStats scratch;
+    bool reached = simplify_once(mesh, target);
+    clean(mesh, scratch);
+    (void)stats;
+    return reached && mesh.triangle_count() <= target;
+}
+
+size_t crease_split(IntMesh& mesh, double crease_deg) {
+    if (crease_deg >= 180) return 0;
+    const size_t count = mesh.triangle_count();
+    const double smooth_cos = std::cos(crease_deg * M_PI / 180);
+    // Corners (3t + k) joined across smooth edges share a vertex in the end.
+    std::vector<uint32_t> parent(3 * count);
+    std::iota(parent.begin(), parent.end(), 0u);
+    auto find = [&](uint32_t c) {
+        while (parent[c] != c) c = parent[c] = parent[parent[c]];
+        return c;
+    };
+    auto join = [&](uint32_t a, uint32_t b) {
+        a = find(a), b = find(b);
+        if (a != b) parent[std::max(a, b)] = std::min(a, b);
+    };
+    std::vector<Vec> normals(count);
+    for (size_t t = 0; t < count; t++) normals[t] = face_normal(mesh, t);
+    std::vector<Side> sides = sorted_sides(mesh);
+    for_each_edge(sides, [&](size_t first, size_t n) {
+        if (n != 2) return;
+        const Side& s = sides[first];
+        const Side& o = sides[first + 1];
+        if (normal_cos(normals[s.tri], normals[o.tri]) < smooth_cos) return;
+        // The corner of each triangle at each end of the edge.
+        auto corner_at = [&](const Side& side, uint32_t v) {
+            for (uint32_t k = 0; k < 3; k++)
+                if (mesh.triangles[3 * side.tri + k] == v) return 3 * side.tri + k;
+            return 3 * side.tri;
+        };
+        join(corner_at(s, s.lo), corner_at(o, s.lo));
+        join(corner_at(s, s.hi), corner_at(o, s.hi));
+    });
+    // Each group of corners gets a vertex: the first group at a vertex keeps the vertex's
+    // number, each further one a new vertex at the same place.
+    const size_t before = mesh.vertex_count();
+    std::vector<uint32_t> group_vertex(3 * count, UINT32_MAX);
+    std::vector<bool> taken(before, false);
+    for (uint32_t c = 0; c < 3 * count; c++) {
+        uint32_t root = find(c);
+        uint32_t v = mesh.triangles[c];
+        if (group_vertex[root] == UINT32_MAX) {
+            if (!taken[v]) {
+                taken[v] = true;
+                group_vertex[root] = v;
+            } else {
+                group_vertex[root] = uint32_t(mesh.vertex_count());
+                mesh.xyz.insert(mesh.xyz.end(), &mesh.xyz[3 * size_t(v)], &mesh.xyz[3 * size_t(v)] + 3);
+            }
+        }
+        mesh.triangles[c] = group_vertex[root];
+    }
+    return mesh.vertex_count() - before;
+}
+
+bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, ImportStats& stats,
+                  std::string& error, const ProgressFn& progress) {
+    auto step = [&](const char* name, double done) {
+        if (progress) progress(name, done);
+    };
+    UpAxis up = options.up == UpAxis::Guess ? options.guessed_up : options.up;
+    stats.up = up;
+    turn_upright(mesh, up);
+    step("welding", 0.1);
+    IntMesh base;
+    if (!quantise(mesh, base, stats.scale)) {
+        error = "the model has no triangles with an area";
+        return false;
+    }
+    mesh = Mesh{};
+    stats.welded_vertices = weld(base);
+    clean(base, stats);
+    if (base.triangle_count() == 0) {
+        error = "the model has no triangles with an area";
+        return false;
+    }
+    step("orienting", 0.25);
+    orient(base, stats);
+    stats.folds_before = count_folds(base);
+    stats.folds_after = stats.folds_before;
+
+    // Simplify (when needed) and split creases until both counts fit; the crease splits add
+    // vertices, so a mesh with many sharp edges needs fewer triangles.
+    size_t target = std::min<size_t>(options.max_triangles, base.triangle_count());
+    for (int attempt = 0; attempt < 12; attempt++) {
+        IntMesh m = base;
+        ImportStats pass = stats;
+        if (m.triangle_count() > target) {
+            step("simplifying", 0.3 + 0.05 * attempt);
+            pass.simplified_from = m.triangle_count();
+            if (!simplify(m, target, options.prevent_folds, pass)) {
+                error = "the model cannot be simplified to " + std::to_string(target) +
+                        " triangles (it stops at " + std::to_string(m.triangle_count()) + ")";
+                return false;
+            }
+            pass.simplified_to = m.triangle_count();
+            pass.folds_after = count_folds(m);
+        }
+        step("creases", 0.9);
+        pass.crease_splits = crease_split(m, options.crease_deg);
+        if (m.vertex_count() <= options.max_vertices && m.triangle_count() <= options.max_triangles) {
+            if (options.flip)
+                for (size_t t = 0; t < m.triangle_count(); t++) turn(m, t);
+            stats = pass;
+            stats.output_vertices = m.vertex_count();
+            stats.output_triangles = m.triangle_count();
+            out = std::move(m);
+            return true;
+        }
+        double ratio = double(options.max_vertices) / double(m.vertex_count());
+        size_t next = size_t(double(std::min(target, m.triangle_count())) * std::min(ratio, 1.0) * 0.97);
+        if (next >= target) next = target - 1;
+        if (next < 4) break;
+        target = next;
+    }
+    error = "the model cannot be brought within " + std::to_string(options.max_vertices) + " vertices and " +
+            std::to_string(options.max_triangles) + " triangles";
+    return false;
+}
+
+std::string plg_text(const IntMesh& mesh, const std::string& name) {
+    std::string text;
+    text.reserve(32 * (mesh.vertex_count() + mesh.triangle_count()) + 64);
+    text += name + " " + std::to_string(mesh.vertex_count()) + " " + std::to_string(mesh.triangle_count()) + "\n";
+    char line[96];
+    for (size_t v = 0; v < mesh.vertex_count(); v++) {
+        std::snprintf(line, sizeof line, "%d %d %d\n", mesh.xyz[3 * v], mesh.xyz[3 * v + 1], mesh.xyz[3 * v + 2]);
+        text += line;
+    }
+    for (size_t t = 0; t < mesh.triangle_count(); t++) {
+        const std::string& colour =
+            mesh.colour_of.empty() || mesh.colour_of[t] >= mesh.colours.size() ? std::string(DEFAULT_COLOUR)
+                                                                                : mesh.colours[mesh.colour_of[t]];
+        // The viewer keeps a triangle whose normal points away from the eye, so the corners go
+        // clockwise seen from outside.
+        std::snprintf(line, sizeof line, " 3 %u %u %u\n", mesh.triangles[3 * t], mesh.triangles[3 * t + 2],
+                      mesh.triangles[3 * t + 1]);
+        text += colour;
+        text += line;
+    }
+    return text;
+}

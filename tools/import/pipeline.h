@@ -1,0 +1,90 @@
+// The mesh pipeline after reading: upright, scale to integers, weld, clean, orient, fit to the
+// viewer's limits (simplification without folds), crease split. Each step is a function of its
+// own so that the tests and the fuzz target can drive it; run_pipeline runs them in order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scene/scene.h"
+#include "tools/import/mesh.h"
+
+// The largest coordinate written: the loader's bound less a margin, so that a file written
+// here loads at the default scale with room to spare. Integer coordinates this large keep
+// detailed models from merging vertices.
+inline constexpr int32_t IMPORT_COORD_TARGET = PLG_COORD_LIMIT - 96;
+
+// The crease angle used when none is given: edges whose faces meet at more than this many
+// degrees stay sharp.
+inline constexpr double DEFAULT_CREASE_DEG = 40.0;
+
+// A mesh on the integer grid of the written file. Triangles are counter-clockwise seen from
+// outside until the writer turns them for the viewer's culling.
+struct IntMesh {
+    std::vector<int32_t> xyz;
+    std::vector<uint32_t> triangles;
+    std::vector<uint32_t> colour_of;    // per triangle, or empty
+    std::vector<std::string> colours;
+
+    size_t vertex_count() const { return xyz.size() / 3; }
+    size_t triangle_count() const { return triangles.size() / 3; }
+};
+
+struct PipelineOptions {
+    double crease_deg = DEFAULT_CREASE_DEG;  // 180 and above: smooth everywhere
+    uint32_t max_triangles = MAXPOLYS;
+    uint32_t max_vertices = MAXVERTICES;
+    bool flip = false;                       // turn every triangle round at the end
+    UpAxis up = UpAxis::Guess;               // Guess: the reader's guess, in `guessed_up`
+    UpAxis guessed_up = UpAxis::PlusY;
+    bool prevent_folds = true;               // off only to measure what plain simplification does
+};
+
+// Called between steps with a name and the share of the work done (0..1).
+using ProgressFn = std::function<void(const char* step, double done)>;
+
+// Turns the model so that `up` becomes +Y: a rotation, never a mirror.
+void turn_upright(Mesh& mesh, UpAxis up);
+
+// Moves the used vertices' bounding box to the origin and scales the largest half extent to
+// IMPORT_COORD_TARGET, rounding to integers. Drops triangles naming missing vertices. Returns
+// false when the model has no extent (every triangle a point).
+bool quantise(const Mesh& mesh, IntMesh& out, double& scale);
+
+// Vertices at the same position become one. Returns the vertex count after.
+size_t weld(IntMesh& mesh);
+
+// Removes triangles with a repeated corner or no area, triangles over the same corners as an
+// earlier one (same order: duplicates; opposite order: the back of a two-sided sheet), and the
+// vertices no triangle uses.
+void clean(IntMesh& mesh, ImportStats& stats);
+
+// Gives neighbouring triangles one winding, then turns each closed part whose signed volume
+// is negative right (open parts keep the winding most of their triangles had).
+void orient(IntMesh& mesh, ImportStats& stats);
+
+// Edges whose two faces are turned back on each other (their normals more than 120 degrees
+// apart): the folds that leave holes in a culled picture.
+size_t count_folds(const IntMesh& mesh);
+
+// Simplifies to at most `target` triangles. With fold prevention, folds the simplification
+// made are undone by flipping their edges, and where that fails the step is redone in
+// smaller stages. Returns false when the mesh cannot be brought down to `target`.
+bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats);
+
+// Splits vertices along edges whose faces meet at more than `crease_deg` degrees, so that the
+// viewer's vertex normals (sums over the triangles sharing a vertex) keep those edges sharp.
+// Returns the number of vertices added.
+size_t crease_split(IntMesh& mesh, double crease_deg);
+
+// Everything after reading, in order. Writes a mesh within the limits into `out`, or says why
+// not in `error`.
+bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, ImportStats& stats,
+                  std::string& error, const ProgressFn& progress = {});
+
+// The text of a PLG file of `mesh`: one object called `name`, integer vertex lines, and one
+// triangle line per triangle with its corners turned for the viewer, which keeps the
+// triangles whose normal points away from the eye.
+std::string plg_text(const IntMesh& mesh, const std::string& name);
