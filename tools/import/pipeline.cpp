@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <unordered_set>
 
@@ -130,7 +131,7 @@ void turn_upright(Mesh& mesh, UpAxis up) {
     }
 }
 
-bool quantise(const Mesh& mesh, IntMesh& out, double& scale) {
+bool quantise(const Mesh& mesh, IntMesh& out, double& scale, int32_t target) {
     const size_t n = mesh.vertex_count();
     out = IntMesh{};
     out.colours = mesh.colours;
@@ -159,14 +160,14 @@ bool quantise(const Mesh& mesh, IntMesh& out, double& scale) {
         scale = 0;
         return false;
     }
-    scale = IMPORT_COORD_TARGET / half;
+    scale = target / half;
     out.xyz.assign(3 * n, 0);
     for (size_t v = 0; v < n; v++) {
         for (int a = 0; a < 3; a++) {
             double p = mesh.positions[3 * v + a];
             if (!std::isfinite(p)) continue;   // used by no kept triangle
             double q = std::round((p - (lo[a] + hi[a]) / 2) * scale);
-            out.xyz[3 * v + a] = int32_t(std::clamp(q, -double(IMPORT_COORD_TARGET), double(IMPORT_COORD_TARGET)));
+            out.xyz[3 * v + a] = int32_t(std::clamp(q, -double(target), double(target)));
         }
     }
     drop_unused(out);
@@ -333,15 +334,224 @@ bool simplify_once(IntMesh& m, size_t target) {
     return m.triangle_count() <= target;
 }
 
+// Flips the diagonal of two folded triangles where that leaves fewer folds around them.
+// Returns the number of flips.
+size_t repair_folds(IntMesh& m) {
+    size_t flips = 0;
+    auto key = [](uint32_t u, uint32_t v) { return u < v ? (uint64_t(u) << 32 | v) : (uint64_t(v) << 32 | u); };
+    auto corner = [&](uint32_t t, int k) { return m.triangles[3 * size_t(t) + k]; };
+    for (int pass = 0; pass < 64; pass++) {
+        // The triangles on each edge; edges with more than two are left alone.
+        std::unordered_map<uint64_t, std::array<uint32_t, 3>> edges;   // [0], [1] triangles, [2] count
+        edges.reserve(2 * m.triangles.size());
+        for (uint32_t t = 0; t < m.triangle_count(); t++) {
+            for (int k = 0; k < 3; k++) {
+                auto& e = edges[key(corner(t, k), corner(t, (k + 1) % 3))];
+                if (e[2] < 2) e[e[2]] = t;
+                e[2]++;
+            }
+        }
+        auto other = [&](uint32_t u, uint32_t v, uint32_t t) -> int64_t {
+            auto it = edges.find(key(u, v));
+            if (it == edges.end() || it->second[2] != 2) return -1;
+            return it->second[0] == t ? it->second[1] : it->second[0];
+        };
+        auto folded = [&](Vec n, int64_t t) { return t >= 0 && normal_cos(n, face_normal(m, size_t(t))) < FOLD_COS; };
+        std::vector<bool> touched(m.triangle_count(), false);
+        size_t flips_this_pass = 0;
+        for (auto& [edge, e] : edges) {
+            if (e[2] != 2) continue;
+            uint32_t t1 = e[0], t2 = e[1];
+            if (touched[t1] || touched[t2]) continue;
+            Vec n1 = face_normal(m, t1), n2 = face_normal(m, t2);
+            if (normal_cos(n1, n2) >= FOLD_COS) continue;
+            // t1 runs a -> b -> c, t2 runs b -> a -> d.
+            uint32_t a = uint32_t(edge >> 32), b = uint32_t(edge);
+            int k1 = 0;
+            while (k1 < 3 && !(corner(t1, k1) == a && corner(t1, (k1 + 1) % 3) == b)) k1++;
+            if (k1 == 3) std::swap(a, b), k1 = 0;
+            while (k1 < 3 && !(corner(t1, k1) == a && corner(t1, (k1 + 1) % 3) == b)) k1++;
+            if (k1 == 3) continue;
+            uint32_t c = corner(t1, (k1 + 2) % 3);
+            int k2 = 0;
+            while (k2 < 3 && !(corner(t2, k2) == b && corner(t2, (k2 + 1) % 3) == a)) k2++;
+            if (k2 == 3) continue;   // the two run the edge the same way
+            uint32_t d = corner(t2, (k2 + 2) % 3);
+            if (c == d || edges.count(key(c, d))) continue;
+            int64_t across[4] = {other(a, d, t2), other(d, b, t2), other(b, c, t1), other(c, a, t1)};
+            bool busy = false;
+            for (int64_t t : across) busy = busy || (t >= 0 && touched[size_t(t)]);
+            if (busy) continue;
+            // Folds around the quad a-d-b-c now and with the diagonal c-d instead.
+            Vec m1 = face_normal(m, a, d, c), m2 = face_normal(m, d, b, c);
+            if (length(m1) == 0 || length(m2) == 0) continue;
+            int before = 1 + folded(n2, across[0]) + folded(n2, across[1]) + folded(n1, across[2]) + folded(n1, across[3]);
+            int after = (normal_cos(m1, m2) < FOLD_COS) + folded(m1, across[0]) + folded(m2, across[1]) +
+                        folded(m2, across[2]) + folded(m1, across[3]);
+            if (after >= before) continue;
+            uint32_t* p1 = &m.triangles[3 * size_t(t1)];
+            uint32_t* p2 = &m.triangles[3 * size_t(t2)];
+            p1[0] = a, p1[1] = d, p1[2] = c;
+            p2[0] = d, p2[1] = b, p2[2] = c;
+            for (int64_t t : across)
+                if (t >= 0) touched[size_t(t)] = true;
+            touched[t1] = touched[t2] = true;
+            flips_this_pass++;
+        }
+        flips += flips_this_pass;
+        if (flips_this_pass == 0) break;
+    }
+    return flips;
+}
+
+// Folds among `tris` over the edges two of them share, and whether every edge they share is
+// shared by at most two.
+struct LocalFolds {
+    int folds = 0;
+    bool manifold = true;
+};
+LocalFolds local_folds(const IntMesh& m, const std::vector<uint32_t>& tris, const std::vector<bool>& removed) {
+    std::vector<std::pair<uint64_t, uint32_t>> sides;
+    for (uint32_t t : tris) {
+        if (removed[t]) continue;
+        for (int k = 0; k < 3; k++) {
+            uint32_t u = m.triangles[3 * size_t(t) + k], v = m.triangles[3 * size_t(t) + (k + 1) % 3];
+            sides.push_back({u < v ? (uint64_t(u) << 32 | v) : (uint64_t(v) << 32 | u), t});
+        }
+    }
+    std::sort(sides.begin(), sides.end());
+    sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+    LocalFolds r;
+    for (size_t i = 0; i < sides.size();) {
+        size_t j = i + 1;
+        while (j < sides.size() && sides[j].first == sides[i].first) j++;
+        if (j - i > 2) r.manifold = false;
+        if (j - i == 2 && normal_cos(face_normal(m, sides[i].second), face_normal(m, sides[i + 1].second)) < FOLD_COS)
+            r.folds++;
+        i = j;
+    }
+    return r;
+}
+
+// Undoes the folds that flipping could not by collapsing a corner of a folded pair into
+// another, where that leaves fewer folds around it, turns no triangle over and keeps every
+// edge between at most two triangles. Returns the number of collapses.
+size_t collapse_folds(IntMesh& m) {
+    size_t collapses = 0;
+    for (int pass = 0; pass < 8; pass++) {
+        const size_t count = m.triangle_count();
+        std::vector<std::vector<uint32_t>> at(m.vertex_count());
+        for (uint32_t t = 0; t < count; t++)
+            for (int k = 0; k < 3; k++) at[m.triangles[3 * size_t(t) + k]].push_back(t);
+        std::vector<bool> removed(count, false), touched(count, false);
+        std::vector<Side> sides = sorted_sides(m);
+        std::vector<std::pair<uint32_t, uint32_t>> folded;
+        for_each_edge(sides, [&](size_t first, size_t n) {
+            if (n == 2 && normal_cos(face_normal(m, sides[first].tri), face_normal(m, sides[first + 1].tri)) < FOLD_COS)
+                folded.push_back({sides[first].tri, sides[first + 1].tri});
+        });
+        if (folded.empty()) break;
+        size_t done = 0;
+        std::vector<uint32_t> region, changed;
+        std::vector<uint32_t> saved;
+        for (auto [t1, t2] : folded) {
+            if (touched[t1] || touched[t2]) continue;
+            uint32_t corners[6];
+            std::copy_n(&m.triangles[3 * size_t(t1)], 3, corners);
+            std::copy_n(&m.triangles[3 * size_t(t2)], 3, corners + 3);
+            bool fixed = false;
+            for (int i = 0; i < 6 && !fixed; i++) {
+                for (int j = 0; j < 6 && !fixed; j++) {
+                    uint32_t v = corners[i], w = corners[j];
+                    if (v == w) continue;
+                    // The triangles around every vertex of v's triangles.
+                    region.clear();
+                    bool busy = false;
+                    for (uint32_t t : at[v])
+                        for (int k = 0; k < 3; k++)
+                            for (uint32_t u : at[m.triangles[3 * size_t(t) + k]]) {
+                                region.push_back(u);
+                                busy = busy || touched[u];
+                            }
+                    if (busy) continue;
+                    std::sort(region.begin(), region.end());
+                    region.erase(std::unique(region.begin(), region.end()), region.end());
+                    LocalFolds before = local_folds(m, region, removed);
+                    changed.clear();
+                    saved.clear();
+                    bool ok = true;
+                    for (uint32_t t : at[v]) {
+                        uint32_t* c = &m.triangles[3 * size_t(t)];
+                        Vec old_normal = face_normal(m, t);
+                        saved.insert(saved.end(), c, c + 3);
+                        changed.push_back(t);
+                        if (c[0] == w || c[1] == w || c[2] == w) {
+                            removed[t] = true;
+                            continue;
+                        }
+                        for (int k = 0; k < 3; k++)
+                            if (c[k] == v) c[k] = w;
+                        Vec n = face_normal(m, t);
+                        ok = ok && length(n) > 0 && dot(n, old_normal) > 0;
+                    }
+                    LocalFolds after = local_folds(m, region, removed);
+                    if (ok && after.manifold && after.folds < before.folds) {
+                        for (uint32_t t : region) touched[t] = true;
+                        fixed = true;
+                        done++;
+                    } else {
+                        for (size_t k = 0; k < changed.size(); k++) {
+                            std::copy_n(&saved[3 * k], 3, &m.triangles[3 * size_t(changed[k])]);
+                            removed[changed[k]] = false;
+                        }
+                    }
+                }
+            }
+        }
+        std::vector<bool> keep(count);
+        for (size_t t = 0; t < count; t++) keep[t] = !removed[t];
+        keep_triangles(m, keep);
+        collapses += done;
+        if (done == 0) break;
+    }
+    return collapses;
+}
+
 }  // namespace
 
 bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats) {
-    (void)prevent_folds;
     ImportStats scratch;
-    bool reached = simplify_once(mesh, target);
-    clean(mesh, scratch);
-    (void)stats;
-    return reached && mesh.triangle_count() <= target;
+    if (!prevent_folds) {
+        bool reached = simplify_once(mesh, target);
+        clean(mesh, scratch);
+        return reached && mesh.triangle_count() <= target;
+    }
+    const size_t allowed = count_folds(mesh);
+    const IntMesh start = mesh;
+    // One pass, then in more and smaller stages while the folds the simplifier made outlast
+    // the repair (flips, then collapses).
+    for (int stages = 1; stages <= 4; stages *= 2) {
+        mesh = start;
+        size_t repaired = 0;
+        bool reached = true;
+        const double step = std::pow(double(target) / double(mesh.triangle_count()), 1.0 / stages);
+        for (int s = 1; s <= stages && reached; s++) {
+            size_t goal = s == stages ? target : size_t(double(start.triangle_count()) * std::pow(step, s));
+            reached = simplify_once(mesh, std::max(goal, target));
+            clean(mesh, scratch);
+            if (count_folds(mesh) > allowed) {
+                repaired += repair_folds(mesh);
+                repaired += collapse_folds(mesh);
+                clean(mesh, scratch);
+            }
+        }
+        if (!reached || mesh.triangle_count() > target) return false;
+        if (count_folds(mesh) <= allowed || stages == 4) {
+            stats.folds_repaired += repaired;
+            return true;
+        }
+    }
+    return true;
 }
 
 size_t crease_split(IntMesh& mesh, double crease_deg) {
@@ -398,6 +608,19 @@ size_t crease_split(IntMesh& mesh, double crease_deg) {
     return mesh.vertex_count() - before;
 }
 
+void coarsen(IntMesh& mesh, ImportStats& stats, size_t allowed_folds) {
+    const double ratio = double(IMPORT_COORD_TARGET) / IMPORT_FINE_TARGET;
+    for (int32_t& c : mesh.xyz) c = int32_t(std::lround(c * ratio));
+    weld(mesh);
+    clean(mesh, stats);
+    // Triangles smaller than the grid's step can fold as their corners snap to it.
+    if (count_folds(mesh) > allowed_folds) {
+        stats.folds_repaired += repair_folds(mesh);
+        stats.folds_repaired += collapse_folds(mesh);
+        clean(mesh, stats);
+    }
+}
+
 bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, ImportStats& stats,
                   std::string& error, const ProgressFn& progress) {
     auto step = [&](const char* name, double done) {
@@ -408,10 +631,12 @@ bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, Impor
     turn_upright(mesh, up);
     step("welding", 0.1);
     IntMesh base;
-    if (!quantise(mesh, base, stats.scale)) {
+    double fine_scale = 0;
+    if (!quantise(mesh, base, fine_scale, IMPORT_FINE_TARGET)) {
         error = "the model has no triangles with an area";
         return false;
     }
+    stats.scale = fine_scale * IMPORT_COORD_TARGET / IMPORT_FINE_TARGET;
     mesh = Mesh{};
     stats.welded_vertices = weld(base);
     clean(base, stats);
@@ -422,10 +647,10 @@ bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, Impor
     step("orienting", 0.25);
     orient(base, stats);
     stats.folds_before = count_folds(base);
-    stats.folds_after = stats.folds_before;
 
-    // Simplify (when needed) and split creases until both counts fit; the crease splits add
-    // vertices, so a mesh with many sharp edges needs fewer triangles.
+    // Simplify (when needed), move to the written grid and split creases until both counts
+    // fit; the crease splits add vertices, so a mesh with many sharp edges needs fewer
+    // triangles.
     size_t target = std::min<size_t>(options.max_triangles, base.triangle_count());
     for (int attempt = 0; attempt < 12; attempt++) {
         IntMesh m = base;
@@ -438,11 +663,16 @@ bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, Impor
                         " triangles (it stops at " + std::to_string(m.triangle_count()) + ")";
                 return false;
             }
-            pass.simplified_to = m.triangle_count();
-            pass.folds_after = count_folds(m);
         }
+        coarsen(m, pass, options.prevent_folds ? stats.folds_before : SIZE_MAX);
+        if (pass.simplified_from) pass.simplified_to = m.triangle_count();
+        pass.folds_after = count_folds(m);
         step("creases", 0.9);
         pass.crease_splits = crease_split(m, options.crease_deg);
+        if (m.triangle_count() == 0) {
+            error = "the model has no triangles with an area";
+            return false;
+        }
         if (m.vertex_count() <= options.max_vertices && m.triangle_count() <= options.max_triangles) {
             if (options.flip)
                 for (size_t t = 0; t < m.triangle_count(); t++) turn(m, t);

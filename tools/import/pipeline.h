@@ -48,10 +48,20 @@ using ProgressFn = std::function<void(const char* step, double done)>;
 // Turns the model so that `up` becomes +Y: a rotation, never a mirror.
 void turn_upright(Mesh& mesh, UpAxis up);
 
+// The grid the pipeline works on before the written file's: fine enough that welding joins
+// only vertices that are meant to be one, coarse enough that float noise does not keep them
+// apart.
+inline constexpr int32_t IMPORT_FINE_TARGET = 1 << 20;
+
 // Moves the used vertices' bounding box to the origin and scales the largest half extent to
-// IMPORT_COORD_TARGET, rounding to integers. Drops triangles naming missing vertices. Returns
-// false when the model has no extent (every triangle a point).
-bool quantise(const Mesh& mesh, IntMesh& out, double& scale);
+// `target`, rounding to integers. Drops triangles naming missing vertices or non-finite
+// positions. Returns false when the model has no extent (every triangle a point).
+bool quantise(const Mesh& mesh, IntMesh& out, double& scale, int32_t target = IMPORT_COORD_TARGET);
+
+// Scales a mesh on the fine grid down to the written file's (IMPORT_COORD_TARGET), welds the
+// vertices that land together and cleans what that leaves; when more than `allowed_folds`
+// folds are left, undoes folds that the snapping made.
+void coarsen(IntMesh& mesh, ImportStats& stats, size_t allowed_folds);
 
 // Vertices at the same position become one. Returns the vertex count after.
 size_t weld(IntMesh& mesh);
