@@ -27,8 +27,8 @@ std::string lower_extension(const std::string& path) {
 }
 
 // The up axis a format's files usually have. STL, 3MF and AMF come from CAD programs and
-// slicers, which are Z-up; assimp turns Collada and 3DS to Y-up itself, and FBX says it in
-// its settings.
+// slicers, which are Z-up; assimp turns Collada, 3DS and .blend files to Y-up itself, and FBX
+// says it in its settings.
 UpAxis guess_up(const std::string& ext, const aiScene* scene) {
     if (ext == "stl" || ext == "3mf" || ext == "amf") return UpAxis::PlusZ;
     int32_t axis = 1, sign = 1;

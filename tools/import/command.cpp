@@ -24,6 +24,8 @@
 namespace {
 
 constexpr char PROGRAM[] = "glintorb-import";
+// The help's text of DEFAULT_CREASE_DEG (change them together).
+#define CREASE_DEFAULT_TEXT "60"
 constexpr size_t MAX_PLG_BYTES = size_t(1) << 30;
 
 enum class Opt { Crease, MaxTriangles, Up, Flip, Timeout, Memory, Quiet, Help, Version };
@@ -37,7 +39,8 @@ struct OptionSpec {
 };
 const OptionSpec OPTIONS[] = {
     {Opt::Crease, "--crease", "DEG",
-     "keep edges whose faces meet at more than DEG degrees sharp (default 40; 180: smooth everywhere)"},
+     "keep edges whose faces meet at more than DEG degrees sharp (default " CREASE_DEFAULT_TEXT
+     "; 180: smooth everywhere)"},
     {Opt::MaxTriangles, "--max-triangles", "N",
      "simplify to at most N triangles (default and largest 15000; vertices stay within 15000)"},
     {Opt::Up, "--up", "AXIS",
@@ -314,6 +317,7 @@ bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, I
 }
 
 int import_command(int argc, char** argv) {
+    static_assert(DEFAULT_CREASE_DEG == 60.0, "CREASE_DEFAULT_TEXT names the default crease angle");
     CommandLine line;
     std::string error;
     if (!parse_command_line(argc - 1, argv + 1, line, error)) {

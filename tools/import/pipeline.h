@@ -18,7 +18,7 @@ inline constexpr int32_t IMPORT_COORD_TARGET = PLG_COORD_LIMIT - 96;
 
 // The crease angle used when none is given: edges whose faces meet at more than this many
 // degrees stay sharp.
-inline constexpr double DEFAULT_CREASE_DEG = 40.0;
+inline constexpr double DEFAULT_CREASE_DEG = 60.0;
 
 // A mesh on the integer grid of the written file. Triangles are counter-clockwise seen from
 // outside until the writer turns them for the viewer's culling.
