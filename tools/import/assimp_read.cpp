@@ -52,8 +52,8 @@ bool assimp_knows_extension(const std::string& path) {
 bool assimp_read(const std::string& path, Mesh& mesh, ImportStats& stats, UpAxis& guessed_up,
                  std::string& error) {
     Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate | aiProcess_SortByPType);
+    // Polygons become triangles; points and lines stay as they are and are dropped below.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
     if (!scene) {
         error = importer.GetErrorString();
         if (error.empty()) error = "the reader failed";

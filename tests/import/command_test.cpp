@@ -1,0 +1,128 @@
+// The command as a user meets it: failures with their message, status 1 and nothing
+// written; a reader that crashes, runs away or eats memory stopped in its child process;
+// the options of --help against the manual page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "import/import_support.h"
+#include "tools/import/reader.h"
+
+namespace {
+
+struct Failure {
+    std::string name;
+    std::string file;       // written into the scratch folder ("": not there)
+    std::string contents;
+    std::vector<std::string> env;
+    std::vector<std::string> options;
+    std::string message;
+};
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class Failures : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(Failures, SayWhyAndWriteNothing) {
+    const Failure& f = GetParam();
+    if (f.name == "memory_blow_up" && !sandbox_limits_memory())
+        GTEST_SKIP() << "no memory limit under AddressSanitizer";
+    ScratchDir dir("import-fail");
+    std::string in = dir.file(f.file);
+    if (!f.contents.empty()) dir.write(f.file, f.contents);
+    // An earlier result stays as it was.
+    std::string out = dir.write("out.plg", "earlier 0 0\n");
+    std::vector<std::string> args = {in, out};
+    args.insert(args.end(), f.options.begin(), f.options.end());
+    RunResult r = run_import(args, f.env);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("glintorb-import: " + in + ": ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(out), "earlier 0 0\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find("out.plg."), std::string::npos) << "a temporary file was left";
+}
+
+const std::string TRIANGLE_OBJ = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        Failure{"missing_file", "nosuch.obj", "", {}, {}, "cannot read it"},
+        Failure{"unknown_format", "model.xyz123", "whatever\n", {}, {}, "unknown model format"},
+        Failure{"not_a_model", "model.stl", "these are not the bytes of an STL file\n", {}, {}, ""},
+        Failure{"no_triangles", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\nl 1 2\n", {}, {}, "no triangles"},
+        Failure{"no_area", "flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", {}, {}, "no triangles with an area"},
+        Failure{"reader_crash", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=abort"}, {}, "the reader crashed"},
+        Failure{"runaway_reader", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=spin"}, {"--timeout", "1"},
+                "and was stopped"},
+        Failure{"memory_blow_up", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=allocate"}, {"--memory", "256"},
+                "more than 256 MB"}),
+    [](const ::testing::TestParamInfo<Failure>& i) { return i.param.name; });
+
+TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
+    ScratchDir dir("import-unwritable");
+    std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
+    RunResult r = run_import({in, dir.file("no/such/folder/out.plg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("no/such/folder/out.plg") + ": cannot write"), std::string::npos) << r.err;
+}
+
+TEST(Command, UsageErrorsAndVersion) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {}, {"a.obj"}, {"a.obj", "b.plg", "c"}, {"a.obj", "b.plg", "--crease", "200"},
+             {"a.obj", "b.plg", "--up", "w"}, {"a.obj", "b.plg", "--max-triangles", "15001"}, {"--nosuch"}}) {
+        RunResult r = run_import(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("usage: glintorb-import"), std::string::npos);
+    }
+    RunResult v = run_import({"--version"});
+    EXPECT_EQ(v.status, 0);
+    EXPECT_TRUE(std::regex_match(v.out, std::regex("glintorb-import [0-9]+(\\.[0-9]+)*\n"))) << v.out;
+}
+
+TEST(Command, TheReportSaysWhatWasDone) {
+    ScratchDir dir("import-report");
+    std::string in = dir.write("cube.stl", stl_binary(make_cube()));
+    RunResult r = run_import({in, dir.file("cube.plg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line : {"format      Stereolithography", "input       12 triangles, 36 vertices", "up          z",
+                             "welded      36 -> 8 vertices", "folds       0 before, 0 after",
+                             "creases     16 vertices split at 60 degrees", "written     24 vertices, 12 triangles",
+                             "time "})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    RunResult quiet = run_import({in, dir.file("cube.plg"), "--quiet"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+}
+
+// Every option --help lists is in the manual page, and the manual lists no other.
+TEST(Command, TheManualPageListsTheOptionsOfHelp) {
+    RunResult help = run_import({"--help"});
+    ASSERT_EQ(help.status, 0);
+    std::set<std::string> in_help, in_manual;
+    std::regex help_line("^  (--[a-z-]+)");
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, help_line)) in_help.insert(m[1]);
+    }
+    std::string manual = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/glintorb-import.1");
+    // Each option is a tagged paragraph: ".TP" then a line starting with "\fB\-\-name".
+    std::regex manual_option("\\.TP\\n\\\\fB((?:\\\\-|[a-z])+)");
+    for (auto it = std::sregex_iterator(manual.begin(), manual.end(), manual_option); it != std::sregex_iterator(); ++it) {
+        std::string name = (*it)[1];
+        name = std::regex_replace(name, std::regex("\\\\-"), "-");
+        in_manual.insert(name);
+    }
+    EXPECT_FALSE(in_help.empty());
+    EXPECT_EQ(in_help, in_manual);
+    for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
+                                ".SH FILES", ".SH SEE ALSO"})
+        EXPECT_NE(manual.find(section), std::string::npos) << section;
+}
+
+}  // namespace
