@@ -16,6 +16,10 @@ SECONDS_EACH=${1:-60}
 shift || true
 BUILD=${FUZZ_BUILD:-build-fuzz}
 ALL_TARGETS=(plg envmap_read rdc_decompress rdc_roundtrip filler line frame)
+# The import's targets, where its libraries are installed.
+if pkg-config --exists assimp 2>/dev/null && [ -f /usr/include/meshoptimizer.h ]; then
+    ALL_TARGETS+=(import_plg import_mesh)
+fi
 TARGETS=("$@")
 [ ${#TARGETS[@]} -eq 0 ] && TARGETS=("${ALL_TARGETS[@]}")
 
@@ -29,6 +33,8 @@ max_len() {
         filler) echo 64 ;;
         line) echo 32 ;;
         frame) echo 512 ;;
+        import_plg) echo 4096 ;;
+        import_mesh) echo 2048 ;;
     esac
 }
 

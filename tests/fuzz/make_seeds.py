@@ -143,3 +143,34 @@ put("frame", "big_steps", frame_seed(7, CUBE_POINTS, CUBE_TRIS, 360, -360, -8192
                                      (2000000000, -2000000000, -2147483647), 0, [63] * 8))
 put("frame", "sheet", frame_seed(0, [(-4096, 0, -4096), (4095, 0, -4096), (0, 0, 4095)], [(0, 1, 2), (0, 2, 1)],
                                  0, 90, 10, (1, 1, 1), 0, [2, 2]))
+
+# The import's old-PLG reader: the dialect's features, and its refusals.
+put("import_plg", "cube_comments_crlf", "# cube\r\ncube 8 6 # counts\r\n\r\n" + "\r\n".join(CUBE.split("\n")[1:]) + "\x1a junk")
+put("import_plg", "hex_colours_pentagon", "p 5 1\n0 0 0\n2 0 0\n3 1 0\n1 3 0\n-1 1 0\n0x11FF 5 4 3 2 1 0\n")
+put("import_plg", "concave", "l 6 1\n2 1 0\n1 1 0\n1 2 0\n0 2 0\n0 0 0\n2 0 0\n1 6 0 1 2 3 4 5\n")
+put("import_plg", "multi", "#MULTI\nfar 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n" + CUBE + "#END\n")
+put("import_plg", "two_objects_points", "a 3 2\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n1 1 0\nb 3 1\n0 0 1\n1 0 1\n0 1 1\n7 2 0 1\n")
+put("import_plg", "bad_index", "t 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 3\n")
+
+
+# The import's mesh pipeline: crease, triangle limit, vertex limit, flags; vertex count - 1;
+# per coordinate a kind byte (< 240: the next byte / (1 + kind % 8)) and its value; corners.
+def mesh_seed(crease, max_tris, max_verts, flags, points, tris):
+    out = bytes([crease, max_tris - 4, max_verts - 4, flags, len(points) - 1])
+    for p in points:
+        for c in p:
+            out += bytes([0, c & 0xFF])
+    return out + bytes(i for t in tris for i in t)
+
+
+CUBE_SMALL = [(-100 // 2, -100 // 2, -100 // 2), (50, -50, -50), (50, 50, -50), (-50, 50, -50),
+              (-50, -50, 50), (50, -50, 50), (50, 50, 50), (-50, 50, 50)]
+CUBE_CCW = [(0, 2, 3), (0, 1, 2), (4, 6, 5), (4, 7, 6), (0, 5, 1), (0, 4, 5), (2, 7, 3), (2, 6, 7),
+            (1, 6, 2), (1, 5, 6), (3, 4, 0), (3, 7, 4)]
+put("import_mesh", "cube", mesh_seed(60, 60, 60, 0, CUBE_SMALL, CUBE_CCW))
+put("import_mesh", "cube_simplified", mesh_seed(180, 4, 8, 0, CUBE_SMALL, CUBE_CCW))
+put("import_mesh", "cube_inside_out_flip", mesh_seed(30, 12, 30, 1 | 4, CUBE_SMALL, [(a, c, b) for a, b, c in CUBE_CCW]))
+put("import_mesh", "sheet_and_degenerate", mesh_seed(60, 10, 10, 2, [(0, 0, 0), (10, 0, 0), (0, 10, 0), (20, 0, 0)],
+                                                     [(0, 1, 2), (0, 2, 1), (0, 1, 3), (1, 1, 2), (0, 1, 5)]))
+put("import_mesh", "raw_floats", bytes([60, 20, 20, 0, 2]) + bytes([255]) + b"\x00\x00\xc0\x7f" + bytes([255]) +
+    b"\x00\x00\x80\x7f" + bytes([0, 5]) * 7 + bytes([0, 1, 2, 2, 1, 0]))
