@@ -1,4 +1,4 @@
-// Support for the import's tests: small models written in several formats, running
+// Support for the import's tests: models written through assimp's exporters, running
 // glintorb-import, and loading what it wrote with the viewer's own loader.
 #pragma once
 
@@ -6,22 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "import/models.h"
 #include "support/support.h"
-#include "tools/import/mesh.h"
 
-// A UV sphere of radius 1 around the origin, counter-clockwise outward: rings x segments
-// quads, the poles fans. Welded, it has segments * (rings - 1) + 2 vertices and
-// 2 * segments * (rings - 1) triangles.
-Mesh make_sphere(int rings, int segments, double bumps = 0);
-// A cube from -1 to 1, counter-clockwise outward, 8 vertices and 12 triangles.
-Mesh make_cube();
-// A box of the given size with its centre at the origin, stretched along one axis.
-Mesh make_box(double sx, double sy, double sz);
-
-// The mesh as OBJ text, and as a binary STL file (every triangle its own three corners).
-std::string obj_text(const Mesh& mesh);
-std::string stl_binary(const Mesh& mesh);
-std::string off_text(const Mesh& mesh);
 // Writes `mesh` with assimp's exporter for `format_id` (obj, stlb, ply, gltf2, glb2, collada,
 // 3ds, x, fbx, ...) to `path`; false when the exporter fails.
 bool export_mesh(const Mesh& mesh, const std::string& format_id, const std::string& path, std::string* error);

@@ -317,6 +317,7 @@ namespace {
 
 // One pass of meshoptimizer's simplifier down to `target` triangles; false when it stops above.
 bool simplify_once(IntMesh& m, size_t target) {
+    if (m.triangle_count() <= target) return true;   // the simplifier takes no target above the count
     std::vector<float> positions(m.xyz.begin(), m.xyz.end());
     std::vector<uint32_t> out(m.triangles.size());
     size_t n = meshopt_simplify(out.data(), m.triangles.data(), m.triangles.size(), positions.data(),
@@ -492,7 +493,8 @@ size_t collapse_folds(IntMesh& m) {
                         for (int k = 0; k < 3; k++)
                             if (c[k] == v) c[k] = w;
                         Vec n = face_normal(m, t);
-                        ok = ok && length(n) > 0 && dot(n, old_normal) > 0;
+                        // The folded pair may turn; every other triangle keeps its side.
+                        ok = ok && length(n) > 0 && (t == t1 || t == t2 || dot(n, old_normal) > 0);
                     }
                     LocalFolds after = local_folds(m, region, removed);
                     if (ok && after.manifold && after.folds < before.folds) {
@@ -517,6 +519,19 @@ size_t collapse_folds(IntMesh& m) {
     return collapses;
 }
 
+// Flips, then collapses, again while they help and more than `allowed` folds are left.
+size_t undo_folds(IntMesh& m, size_t allowed) {
+    size_t repaired = 0;
+    for (int round = 0; round < 4 && count_folds(m) > allowed; round++) {
+        ImportStats scratch;
+        size_t done = repair_folds(m) + collapse_folds(m);
+        clean(m, scratch);
+        repaired += done;
+        if (done == 0) break;
+    }
+    return repaired;
+}
+
 }  // namespace
 
 bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats) {
@@ -527,30 +542,10 @@ bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& sta
         return reached && mesh.triangle_count() <= target;
     }
     const size_t allowed = count_folds(mesh);
-    const IntMesh start = mesh;
-    // One pass, then in more and smaller stages while the folds the simplifier made outlast
-    // the repair (flips, then collapses).
-    for (int stages = 1; stages <= 4; stages *= 2) {
-        mesh = start;
-        size_t repaired = 0;
-        bool reached = true;
-        const double step = std::pow(double(target) / double(mesh.triangle_count()), 1.0 / stages);
-        for (int s = 1; s <= stages && reached; s++) {
-            size_t goal = s == stages ? target : size_t(double(start.triangle_count()) * std::pow(step, s));
-            reached = simplify_once(mesh, std::max(goal, target));
-            clean(mesh, scratch);
-            if (count_folds(mesh) > allowed) {
-                repaired += repair_folds(mesh);
-                repaired += collapse_folds(mesh);
-                clean(mesh, scratch);
-            }
-        }
-        if (!reached || mesh.triangle_count() > target) return false;
-        if (count_folds(mesh) <= allowed || stages == 4) {
-            stats.folds_repaired += repaired;
-            return true;
-        }
-    }
+    bool reached = simplify_once(mesh, target);
+    clean(mesh, scratch);
+    if (!reached || mesh.triangle_count() > target) return false;
+    stats.folds_repaired += undo_folds(mesh, allowed);
     return true;
 }
 
@@ -614,11 +609,7 @@ void coarsen(IntMesh& mesh, ImportStats& stats, size_t allowed_folds) {
     weld(mesh);
     clean(mesh, stats);
     // Triangles smaller than the grid's step can fold as their corners snap to it.
-    if (count_folds(mesh) > allowed_folds) {
-        stats.folds_repaired += repair_folds(mesh);
-        stats.folds_repaired += collapse_folds(mesh);
-        clean(mesh, stats);
-    }
+    stats.folds_repaired += undo_folds(mesh, allowed_folds);
 }
 
 bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, ImportStats& stats,

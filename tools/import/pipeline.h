@@ -80,8 +80,8 @@ void orient(IntMesh& mesh, ImportStats& stats);
 size_t count_folds(const IntMesh& mesh);
 
 // Simplifies to at most `target` triangles. With fold prevention, folds the simplification
-// made are undone by flipping their edges, and where that fails the step is redone in
-// smaller stages. Returns false when the mesh cannot be brought down to `target`.
+// made are undone by flipping their edges, or where a flip does not help by collapsing a
+// corner of the folded pair. Returns false when the mesh cannot be brought down to `target`.
 bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats);
 
 // Splits vertices along edges whose faces meet at more than `crease_deg` degrees, so that the

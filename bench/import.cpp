@@ -1,0 +1,71 @@
+// glintorb-import-bench: the import of a 250 000-triangle model on one core, simplification
+// included: the pipeline alone on a mesh in memory, and whole files (binary STL, OBJ) read
+// through the sandboxed reader, piped back, simplified and written as PLG text.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "import/models.h"
+#include "tools/import/command.h"
+#include "tools/import/pipeline.h"
+
+namespace {
+
+// A bumpy sphere of 250 000 triangles: 251 rings of 500 segments.
+const Mesh& model() {
+    static const Mesh m = make_sphere(251, 500, 0.08);
+    return m;
+}
+
+void BM_Pipeline(benchmark::State& state) {
+    const Mesh& m = model();
+    for (auto _ : state) {
+        IntMesh out;
+        ImportStats stats;
+        std::string error;
+        if (!run_pipeline(m, PipelineOptions{}, out, stats, error)) state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(out.triangles.data());
+        state.counters["folds_after"] = double(stats.folds_after);
+    }
+    state.counters["input_triangles"] = double(m.triangle_count());
+}
+BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond);
+
+// The model written once into a temporary file of the given kind.
+std::string model_file(const std::string& extension) {
+    std::string path = "/tmp/glintorb-import-bench-" + std::to_string(getpid()) + "." + extension;
+    std::ofstream(path, std::ios::binary) << (extension == "stl" ? stl_binary(model()) : obj_text(model()));
+    return path;
+}
+
+void import_file(benchmark::State& state, const std::string& extension) {
+    const std::string path = model_file(extension);
+    for (auto _ : state) {
+        Mesh mesh;
+        ImportStats stats;
+        UpAxis up = UpAxis::PlusY;
+        std::string error;
+        IntMesh out;
+        if (!read_model(path, ReadLimits{}, mesh, stats, up, error) ||
+            !run_pipeline(std::move(mesh), PipelineOptions{}, out, stats, error)) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        std::string text = plg_text(out, "bench");
+        benchmark::DoNotOptimize(text.data());
+    }
+    std::remove(path.c_str());
+}
+
+void BM_ImportStl(benchmark::State& state) { import_file(state, "stl"); }
+void BM_ImportObj(benchmark::State& state) { import_file(state, "obj"); }
+BENCHMARK(BM_ImportStl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportObj)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
