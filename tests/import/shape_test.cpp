@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "import/import_support.h"
-#include "platform/png_image.h"
+#include "frontends/common/png_image.h"
 #include "scene/scene.h"
 #include "tools/import/pipeline.h"
 

@@ -15,11 +15,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "frontends/common/program_args.h"
 #include "tools/import/oldplg.h"
-
-#ifndef GLINTORB_VERSION
-#define GLINTORB_VERSION "unknown"
-#endif
 
 namespace {
 
@@ -329,7 +326,7 @@ int import_command(int argc, char** argv) {
         return 0;
     }
     if (line.version) {
-        std::printf("%s %s\n", PROGRAM, GLINTORB_VERSION);
+        print_version(PROGRAM);
         return 0;
     }
     auto start = std::chrono::steady_clock::now();

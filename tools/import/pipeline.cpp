@@ -405,11 +405,10 @@ size_t repair_folds(IntMesh& m) {
     return flips;
 }
 
-// Folds among `tris` over the edges two of them share, and whether every edge they share is
-// shared by at most two.
+// Folds among `tris` over the edges two of them share, and the edges more than two share.
 struct LocalFolds {
     int folds = 0;
-    bool manifold = true;
+    int crowded = 0;
 };
 LocalFolds local_folds(const IntMesh& m, const std::vector<uint32_t>& tris, const std::vector<bool>& removed) {
     std::vector<std::pair<uint64_t, uint32_t>> sides;
@@ -426,7 +425,7 @@ LocalFolds local_folds(const IntMesh& m, const std::vector<uint32_t>& tris, cons
     for (size_t i = 0; i < sides.size();) {
         size_t j = i + 1;
         while (j < sides.size() && sides[j].first == sides[i].first) j++;
-        if (j - i > 2) r.manifold = false;
+        if (j - i > 2) r.crowded++;
         if (j - i == 2 && normal_cos(face_normal(m, sides[i].second), face_normal(m, sides[i + 1].second)) < FOLD_COS)
             r.folds++;
         i = j;
@@ -435,8 +434,8 @@ LocalFolds local_folds(const IntMesh& m, const std::vector<uint32_t>& tris, cons
 }
 
 // Undoes the folds that flipping could not by collapsing a corner of a folded pair into
-// another, where that leaves fewer folds around it, turns no triangle over and keeps every
-// edge between at most two triangles. Returns the number of collapses.
+// another, where that leaves fewer folds around it, turns no other triangle over and puts no
+// further edge between more than two triangles. Returns the number of collapses.
 size_t collapse_folds(IntMesh& m) {
     size_t collapses = 0;
     for (int pass = 0; pass < 8; pass++) {
@@ -453,7 +452,7 @@ size_t collapse_folds(IntMesh& m) {
         });
         if (folded.empty()) break;
         size_t done = 0;
-        std::vector<uint32_t> region, changed;
+        std::vector<uint32_t> region, changed, cancelled;
         std::vector<uint32_t> saved;
         for (auto [t1, t2] : folded) {
             if (touched[t1] || touched[t2]) continue;
@@ -496,8 +495,26 @@ size_t collapse_folds(IntMesh& m) {
                         // The folded pair may turn; every other triangle keeps its side.
                         ok = ok && length(n) > 0 && (t == t1 || t == t2 || dot(n, old_normal) > 0);
                     }
+                    // A moved triangle that lands on another the opposite way round closes a
+                    // flat pocket: both go.
+                    cancelled.clear();
+                    for (uint32_t t : changed) {
+                        if (removed[t]) continue;
+                        const uint32_t* c = &m.triangles[3 * size_t(t)];
+                        for (uint32_t u : region) {
+                            if (u == t || removed[u]) continue;
+                            const uint32_t* d = &m.triangles[3 * size_t(u)];
+                            bool reversed = false;
+                            for (int k = 0; k < 3; k++)
+                                reversed = reversed || (d[0] == c[k] && d[1] == c[(k + 2) % 3] && d[2] == c[(k + 1) % 3]);
+                            if (!reversed) continue;
+                            removed[t] = removed[u] = true;
+                            cancelled.push_back(u);
+                            break;
+                        }
+                    }
                     LocalFolds after = local_folds(m, region, removed);
-                    if (ok && after.manifold && after.folds < before.folds) {
+                    if (ok && after.crowded <= before.crowded && after.folds < before.folds) {
                         for (uint32_t t : region) touched[t] = true;
                         fixed = true;
                         done++;
@@ -506,6 +523,7 @@ size_t collapse_folds(IntMesh& m) {
                             std::copy_n(&saved[3 * k], 3, &m.triangles[3 * size_t(changed[k])]);
                             removed[changed[k]] = false;
                         }
+                        for (uint32_t u : cancelled) removed[u] = false;
                     }
                 }
             }
@@ -519,12 +537,37 @@ size_t collapse_folds(IntMesh& m) {
     return collapses;
 }
 
+// Removes the triangles that simplification lays over the fan of a vertex the wrong way
+// round: each of their edges is shared by more than two triangles, and they fold against
+// their neighbours. Returns how many went.
+size_t drop_folded_caps(IntMesh& m) {
+    std::vector<Side> sides = sorted_sides(m);
+    std::vector<uint8_t> crowded(m.triangle_count(), 0);
+    std::vector<bool> folded(m.triangle_count(), false);
+    for_each_edge(sides, [&](size_t first, size_t n) {
+        for (size_t i = first; i < first + n; i++) {
+            if (n > 2) crowded[sides[i].tri]++;
+            for (size_t j = first; j < first + n; j++)
+                if (j != i && normal_cos(face_normal(m, sides[i].tri), face_normal(m, sides[j].tri)) < FOLD_COS)
+                    folded[sides[i].tri] = true;
+        }
+    });
+    std::vector<bool> keep(m.triangle_count());
+    size_t dropped = 0;
+    for (size_t t = 0; t < keep.size(); t++) {
+        keep[t] = !(crowded[t] == 3 && folded[t]);
+        dropped += !keep[t];
+    }
+    if (dropped) keep_triangles(m, keep);
+    return dropped;
+}
+
 // Flips, then collapses, again while they help and more than `allowed` folds are left.
 size_t undo_folds(IntMesh& m, size_t allowed) {
     size_t repaired = 0;
     for (int round = 0; round < 4 && count_folds(m) > allowed; round++) {
         ImportStats scratch;
-        size_t done = repair_folds(m) + collapse_folds(m);
+        size_t done = drop_folded_caps(m) + repair_folds(m) + collapse_folds(m);
         clean(m, scratch);
         repaired += done;
         if (done == 0) break;
