@@ -13,6 +13,11 @@ public:
     char** argv() { return argv_.data(); }
     // The first program argument (the model), or null when there is none.
     const char* first() const { return argv_.size() > 2 ? argv_[1] : nullptr; }
+    // Puts another model in the first program argument's place (the model import hand-off);
+    // `model` must outlive the program.
+    void set_first(char* model) {
+        if (argv_.size() > 2) argv_[1] = model;
+    }
 
 private:
     std::vector<char*> argv_;

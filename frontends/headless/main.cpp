@@ -18,6 +18,7 @@
 #include "driver/driver.h"
 #include "frontends/common/gif_recorder.h"
 #include "frontends/common/keyscript.h"
+#include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
@@ -42,6 +43,8 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--vbe-modes", "LIST", "hex VBE modes the adapter lists (default 100,101,103,105; none)"},
     {"--granularity", "KB", "the adapter's window granularity (default 64)"},
     {"--wrapper-error", "CODE", "allocating the interrupt-return wrapper fails with CODE"},
+    {"--import-option", "OPT", "pass OPT on to glintorb-import when the model is in another format\n"
+                               "than PLG (which it then imports into a temporary PLG file)"},
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -227,6 +230,7 @@ int main(int argc, char** argv) {
     unsigned long ticks_per_frame = 0, start_tick = 0;
     bool start_tick_given = false;
     int first_program_argument = argc;
+    ModelImport model_import;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
         auto value = [&]() -> const char* {
@@ -319,6 +323,8 @@ int main(int argc, char** argv) {
                 usage_error("--wrapper-error takes a non-zero error code");
             }
             kbc_set_wrapper_error(int(n));
+        } else if (std::string error; model_import.take_option(argc, argv, i, error)) {
+            if (!error.empty()) usage_error(error);
         } else if (option.size() > 1 && option[0] == '-' && option.compare(0, 2, "--") == 0) {
             usage_error("unknown option " + option);
         } else {
@@ -335,6 +341,7 @@ int main(int argc, char** argv) {
     }
 
     ProgramArguments program(argc, argv, first_program_argument);
+    if (!model_import.prepare(program)) return 1;
     machine_attach(&headless);
     return machine_run(glintorb_main, program.argc(), program.argv());
 }

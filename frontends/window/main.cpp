@@ -28,6 +28,7 @@
 
 #include "driver/driver.h"
 #include "frontends/common/handoff.h"
+#include "frontends/common/model_import.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "frontends/common/psf_font.h"
@@ -50,13 +51,15 @@ namespace {
 
 const std::vector<OptionDoc> OPTIONS = {
     {"--exit-at-end", "", "end as soon as the program does, in every case (for scripts)"},
+    {"--import-option", "OPT", "pass OPT on to glintorb-import (--crease=30), for a model in another\n"
+                               "format than PLG"},
     {"--check-display", "", "end with status 0 when a display can show the window, else 1\n(for scripts)"},
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
 
 std::string usage() {
-    return "usage: glintorb [--exit-at-end] [--] file.plg [dth] [dphi] [dmi] [scale]\n"
+    return "usage: glintorb [--exit-at-end] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
            "       glintorb --check-display | --help | --version\n"
            "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
            "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
@@ -66,7 +69,9 @@ std::string usage() {
            "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
            "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
            "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
-           "one when the current folder has none, and keeps the last screen until a key or a close.\n" +
+           "one when the current folder has none, and keeps the last screen until a key or a close.\n"
+           "MODEL is a PLG file, or a model in another format (OBJ, STL, PLY, glTF, 3DS, OFF,\n"
+           "Collada, FBX, ...), which glintorb-import turns into a temporary PLG file first.\n" +
            options_text(OPTIONS);
 }
 
@@ -500,9 +505,21 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool check_display = argc == 2 && std::strcmp(argv[1], "--check-display") == 0;
-    while (first_program_argument < argc && std::strcmp(argv[first_program_argument], "--exit-at-end") == 0) {
-        exit_at_end = true;
-        first_program_argument++;
+    ModelImport model_import;
+    while (first_program_argument < argc) {
+        if (std::strcmp(argv[first_program_argument], "--exit-at-end") == 0) {
+            exit_at_end = true;
+            first_program_argument++;
+            continue;
+        }
+        std::string error;
+        int i = first_program_argument;
+        if (!model_import.take_option(argc, argv, i, error)) break;
+        if (!error.empty()) {
+            std::fprintf(stderr, "glintorb: %s\n%s", error.c_str(), usage().c_str());
+            return 2;
+        }
+        first_program_argument = i + 1;
     }
     if (first_program_argument < argc && std::strcmp(argv[first_program_argument], "--") == 0) first_program_argument++;
 
@@ -542,6 +559,9 @@ int main(int argc, char** argv) {
     for (std::string& a : arguments) given.push_back(a.data());
     given.push_back(nullptr);
     ProgramArguments program(int(given.size()) - 1, given.data(), 1);
+    // A model in another format is imported before the window opens; a failed import ends
+    // with its message.
+    if (!model_import.prepare(program)) return 1;
 
     static ConsoleFont font;
     std::string font_error;

@@ -1,0 +1,147 @@
+// The model import hand-off (see model_import.h). The temporary file is removed on every way
+// out: by an exit handler when the process ends normally or through exit(), and otherwise
+// (a signal, a crash) by a small watcher process that waits for this one to end.
+#include "frontends/common/model_import.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Extensions of the formats handed to the import (lower case): the common ones assimp reads.
+const char* const IMPORTED_EXTENSIONS[] = {"obj", "stl", "ply",  "gltf", "glb", "3ds", "off", "dae", "fbx",
+                                           "blend", "3mf", "amf", "x",  "ac",  "ase", "lwo", "ms3d", "dxf",
+                                           "x3d", "smd", "b3d", "q3d", "nff", "cob", "xgl", "ogex"};
+
+// The temporary file's name for the exit handler and the watcher (set once, before either runs).
+char temp_path[4096];
+
+void remove_temp() {
+    if (temp_path[0] != '\0') unlink(temp_path);
+}
+
+// A child that outlives this process by a moment: it waits until the pipe's write end (held
+// only by this process) closes, then removes the file. It ignores the terminal's signals,
+// which reach the whole process group.
+bool start_watcher() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    if (pid == 0) {
+        for (int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP}) signal(s, SIG_IGN);
+        close(ends[1]);
+        int null_fd = open("/dev/null", O_RDWR);
+        for (int fd = 0; fd < 3 && null_fd >= 0; fd++) dup2(null_fd, fd);
+        for (int fd = 3; fd < 1024; fd++)
+            if (fd != ends[0]) close(fd);
+        char byte;
+        while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        unlink(temp_path);
+        _exit(0);
+    }
+    close(ends[0]);   // the write end stays open, unused, until this process ends
+    return true;
+}
+
+// glintorb-import beside the running executable.
+std::string importer_path() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return "";
+    self[n] = '\0';
+    std::string dir(self);
+    dir.resize(dir.find_last_of('/') + 1);
+    return dir + "glintorb-import";
+}
+
+// Runs argv as a child (never through a shell) and waits for it; its exit status, or -1.
+int run_child(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+bool model_import_wants(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return std::any_of(std::begin(IMPORTED_EXTENSIONS), std::end(IMPORTED_EXTENSIONS),
+                       [&](const char* e) { return ext == e; });
+}
+
+bool ModelImport::take_option(int argc, char** argv, int& i, std::string& error) {
+    if (std::strcmp(argv[i], "--import-option") != 0) return false;
+    if (i + 1 >= argc) {
+        error = "--import-option needs a value (one option of glintorb-import, e.g. --crease=30)";
+        return true;
+    }
+    options_.push_back(argv[++i]);
+    return true;
+}
+
+bool ModelImport::prepare(ProgramArguments& program) {
+    const char* model = program.first();
+    struct stat st;
+    if (!model || !model_import_wants(model) || stat(model, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+
+    const std::string importer = importer_path();
+    if (importer.empty() || access(importer.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "glintorb: %s: cannot import it: glintorb-import is not installed beside this program\n",
+                     model);
+        return false;
+    }
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/glintorb-XXXXXX.plg";
+    if (pattern.size() >= sizeof temp_path) pattern = "/tmp/glintorb-XXXXXX.plg";
+    int fd = mkstemps(pattern.data(), 4);
+    if (fd < 0) {
+        std::fprintf(stderr, "glintorb: %s: cannot import it: no temporary file (%s)\n", model, std::strerror(errno));
+        return false;
+    }
+    close(fd);
+    std::snprintf(temp_path, sizeof temp_path, "%s", pattern.c_str());
+    std::atexit(remove_temp);
+    start_watcher();
+    temp_ = pattern;
+
+    std::vector<std::string> args = {importer, model, temp_};
+    args.insert(args.end(), options_.begin(), options_.end());
+    if (run_child(args) != 0) {
+        remove_temp();
+        return false;   // glintorb-import said why
+    }
+    program.set_first(temp_path);
+    return true;
+}

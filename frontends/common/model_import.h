@@ -1,0 +1,34 @@
+// The model import hand-off: a front end given a model file in another format (OBJ, STL, glTF,
+// ...) imports it with glintorb-import into a temporary PLG file and hands the program that
+// file instead. A .plg file, or a name the import does not read, reaches the program unchanged.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontends/common/program_args.h"
+
+class ModelImport {
+public:
+    // Takes "--import-option OPTION" at argv[i] (the option passed on to glintorb-import, as
+    // one argument: "--crease=30"); true when it was one, with i moved past its value. A
+    // missing value is reported as a usage error through `error`.
+    bool take_option(int argc, char** argv, int& i, std::string& error);
+
+    // Before the program starts: when the program's model argument names an existing file
+    // whose extension is a format the import reads, runs glintorb-import (found beside the
+    // running executable) on it into a temporary PLG file and puts that file's name in the
+    // model argument's place. False when the import failed: its message is on standard error
+    // and the front end ends with status 1 before the program starts.
+    bool prepare(ProgramArguments& program);
+
+    // The temporary file, or "" when nothing was imported.
+    const std::string& imported_file() const { return temp_; }
+
+private:
+    std::vector<std::string> options_;
+    std::string temp_;
+};
+
+// Whether a file name's extension names a model format the import reads (never .plg).
+bool model_import_wants(const std::string& path);

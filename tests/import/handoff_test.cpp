@@ -1,0 +1,115 @@
+// The front ends take any model: glintorb-headless imports a model in another format into a
+// temporary PLG file (removed on every way out), passes --import-option on, ends with the
+// import's message and status 1 before the program starts when it fails, and hands a .plg
+// file (or any name the import does not read) to the program unchanged.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "import/import_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HandOff {
+    std::string name;
+    std::string model;                  // written into the folder: cube.stl, points.obj, old.plg, ...
+    std::vector<std::string> options;   // machine options before --
+    int status;
+    std::string out;                    // expected in standard output ("": none at all)
+    bool imported;                      // glintorb-import ran (its report on standard error)
+};
+
+void PrintTo(const HandOff& h, std::ostream* os) { *os << h.name; }
+
+class HandOffs : public ::testing::TestWithParam<HandOff> {};
+
+TEST_P(HandOffs, ThroughTheHeadlessRunner) {
+    const HandOff& h = GetParam();
+    ScratchDir dir("import-handoff");
+    dir.add_default_envmap();
+    fs::create_directory(dir.file("tmp"));
+    dir.write("cube.stl", stl_binary(make_cube()));
+    dir.write("points.obj", "v 0 0 0\nv 1 0 0\np 1 2\n");
+    dir.write("cube.plg", read_file(data_path("cube.plg")));
+    dir.write("old.plg", "# a comment the viewer's loader does not take\n" + read_file(data_path("cube.plg")));
+    dir.write("cube.txt", read_file(data_path("cube.plg")));
+    std::vector<std::string> args = {"TMPDIR=" + dir.file("tmp"), GLINTORB_HEADLESS, "--keys", "2:+esc"};
+    args.insert(args.end(), h.options.begin(), h.options.end());
+    args.insert(args.end(), {"--", h.model});
+    RunResult r = run_program("/usr/bin/env", args, "1  ", dir.path());
+    EXPECT_EQ(r.status, h.status) << r.out << r.err;
+    if (h.out.empty()) {
+        EXPECT_EQ(r.out, "") << "the program must not start";
+    } else {
+        EXPECT_NE(r.out.find(h.out), std::string::npos) << r.out << r.err;
+    }
+    EXPECT_EQ(r.err.find("glintorb-import: ") != std::string::npos, h.imported) << r.err;
+    EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "the temporary PLG file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HandOffs,
+    ::testing::Values(
+        HandOff{"stl_imported", "cube.stl", {}, 0, "Scene has 24 points and 12 triangles.", true},
+        HandOff{"import_option_passed", "cube.stl", {"--import-option", "--crease=180"}, 0,
+                "Scene has 8 points and 12 triangles.", true},
+        HandOff{"import_options_in_turn", "cube.stl", {"--import-option", "--crease", "--import-option", "180"}, 0,
+                "Scene has 8 points and 12 triangles.", true},
+        HandOff{"failed_import_stops_before_the_program", "points.obj", {}, 1, "", true},
+        HandOff{"plg_unchanged", "cube.plg", {}, 0, "Reading cube with 8 vertexes and 6 polygons...", false},
+        // The strict loader reads the comment as an object line of its own: proof that the
+        // file reached it as written.
+        HandOff{"old_plg_unchanged", "old.plg", {}, 0, "Reading # with 0 vertexes and 0 polygons...", false},
+        HandOff{"other_names_unchanged", "cube.txt", {}, 0, "Reading cube with 8 vertexes", false},
+        HandOff{"missing_model_unchanged", "nosuch.obj", {}, 1, "I can't find nosuch.obj", false}),
+    [](const ::testing::TestParamInfo<HandOff>& i) { return i.param.name; });
+
+// Killed while the program waits for its mode key, the runner cannot clean up itself: the
+// temporary file still goes.
+TEST(HandOff, TheTemporaryFileGoesWhenTheRunnerIsKilled) {
+    ScratchDir dir("import-handoff-kill");
+    dir.add_default_envmap();
+    fs::create_directory(dir.file("tmp"));
+    std::string model = dir.write("cube.stl", stl_binary(make_cube()));
+    std::string tmp = "TMPDIR=" + dir.file("tmp");
+    int input[2];
+    ASSERT_EQ(pipe(input), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(input[0], 0);
+        close(input[1]);
+        int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        if (chdir(dir.path().c_str()) != 0) _exit(126);
+        execl("/usr/bin/env", "env", tmp.c_str(), GLINTORB_HEADLESS, "--", model.c_str(), nullptr);
+        _exit(127);
+    }
+    close(input[0]);
+    auto wait_for = [&](bool empty) {
+        for (int i = 0; i < 500; i++) {
+            if (fs::is_empty(dir.file("tmp")) == empty) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    EXPECT_TRUE(wait_for(false)) << "no temporary file appeared";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the import done, the menu waiting
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(input[1]);
+    EXPECT_TRUE(wait_for(true)) << "the temporary PLG file was left";
+}
+
+}  // namespace
