@@ -8,7 +8,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
             libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libgif-dev dpkg-dev libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
-            zlib1g-dev console-setup-linux
+            zlib1g-dev console-setup-linux libassimp-dev libmeshoptimizer-dev assimp-testmodels
 
 .PHONY: all setup build run demo test bench fuzz clean install deb turntables
 
@@ -40,6 +40,7 @@ test: build
 # Micro-benchmarks and whole-program throughput; writes bench/RESULTS.md.
 bench: build
 	@scripts/bench.sh $(BUILD)
+	@scripts/bench-import.sh $(BUILD)
 
 # Each fuzz target for FUZZ_SECONDS seconds (default 60), built with clang in build-fuzz.
 FUZZ_SECONDS ?= 60

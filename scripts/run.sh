@@ -3,6 +3,12 @@
 set -eu
 build=$(cd "${1:-build}" && pwd)
 model=${2:-knot}
+# A model file of the caller's (any format: the front end imports it) keeps its place when the
+# viewer runs in the share folder.
+case $model in
+    /*) ;;
+    *) [ -f "$model" ] && model="$(cd "$(dirname "$model")" && pwd)/$(basename "$model")" ;;
+esac
 here=$(cd "$(dirname "$0")" && pwd)
 if [ -x "$build/bin/glintorb" ] && "$build/bin/glintorb" --check-display 2>/dev/null; then
     cd "$build/share/glintorb"
