@@ -3,6 +3,8 @@
 // the options of --help against the manual page.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -69,6 +71,28 @@ TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
     RunResult r = run_import({in, dir.file("no/such/folder/out.plg")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir.file("no/such/folder/out.plg") + ": cannot write"), std::string::npos) << r.err;
+    // What is not a regular file is never replaced: a folder, a named pipe (as for a device:
+    // the rename would put a file in the place of /dev/null).
+    std::filesystem::create_directory(dir.file("folder.plg"));
+    ASSERT_EQ(mkfifo(dir.file("pipe.plg").c_str(), 0600), 0);
+    for (const std::string& out : {dir.file("folder.plg"), dir.file("pipe.plg")}) {
+        RunResult refused = run_import({in, out});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.err.find(out + ": not a regular file"), std::string::npos) << refused.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.plg")));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.plg")));
+}
+
+TEST(Command, ALinkToAFileStaysALink) {
+    ScratchDir dir("import-link");
+    std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
+    std::string target = dir.write("target.plg", "old 0 0\n");
+    std::filesystem::create_symlink(target, dir.file("link.plg"));
+    RunResult r = run_import({in, dir.file("link.plg")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.plg")));
+    EXPECT_EQ(load_with_program(target).triangles, 1u);
 }
 
 TEST(Command, UsageErrorsAndVersion) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -252,7 +253,19 @@ std::string object_name(const std::string& path) {
     return name.empty() ? "model" : name;
 }
 
-bool write_file_atomically(const std::string& path, const std::string& text, std::string& error) {
+bool write_file_atomically(const std::string& path_in, const std::string& text, std::string& error) {
+    // The rename replaces whatever has the name: only a regular file may (never a device such
+    // as /dev/null); a link to a file is followed, so that the link stays and its file changes.
+    std::string path = path_in;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            error = "not a regular file (the import writes only regular files)";
+            return false;
+        }
+        char resolved[PATH_MAX];
+        if (realpath(path.c_str(), resolved)) path = resolved;
+    }
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
     if (fd < 0) {

@@ -23,7 +23,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
 std::string help_text();
 
 // Writes `text` to `path` through a temporary file beside it and a rename, so that `path` is
-// either the whole new file or untouched. False with a message on failure.
+// either the whole new file or untouched. Refuses a `path` that exists and is not a regular
+// file; follows a link to one. False with a message on failure.
 bool write_file_atomically(const std::string& path, const std::string& text, std::string& error);
 
 // The object name written for a model file: its base name without extension, letters, digits
