@@ -54,6 +54,7 @@ public:
     }
     bool bytes(void* p, size_t n) {
         if (n > left()) return false;
+        if (n == 0) return true;   // an empty mesh's arrays have no storage to copy into
         std::memcpy(p, data_.data() + pos_, n);
         pos_ += n;
         return true;
