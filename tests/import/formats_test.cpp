@@ -96,3 +96,23 @@ INSTANTIATE_TEST_SUITE_P(Table, RealModels,
                          });
 
 }  // namespace
+
+namespace {
+
+// A Collada scene that places one teapot mesh twice: both instances are imported, each with
+// its own transform.
+TEST(RealModelInstances, EachInstanceAppears) {
+    std::string in = std::string(TEST_MODELS) + "/Collada/teapot_instancenodes.DAE";
+    if (!std::filesystem::exists(in)) GTEST_SKIP() << in << " is not installed (assimp-testmodels)";
+    ScratchDir dir("import-instances");
+    RunResult r = run_import({in, dir.file("teapots.plg"), "--crease", "180"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("Collada Importer, 2 objects"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("input       2048 triangles"), std::string::npos) << r.err;
+    Loaded l = load_with_program(dir.file("teapots.plg"));
+    ASSERT_EQ(l.result, 0);
+    // Two teapots 117 units apart on x, each a few units tall: the model is far wider than tall.
+    EXPECT_GT(l.hi[0] - l.lo[0], 5 * (l.hi[2] - l.lo[2])) << "both teapots, each in its place";
+}
+
+}  // namespace
