@@ -191,3 +191,21 @@ TEST(Folds, CountsEdgesTurnedBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model that cannot be brought within the limits is refused with a message: a cube whose
+// every corner is a vertex of its own (crease 0) cannot have 4 triangles in 4 vertices.
+TEST(Limits, AModelThatCannotFitIsRefused) {
+    PipelineOptions options;
+    options.crease_deg = 0;
+    options.max_triangles = 4;
+    options.max_vertices = 4;
+    IntMesh out;
+    ImportStats stats;
+    std::string error;
+    EXPECT_FALSE(run_pipeline(make_cube(), options, out, stats, error));
+    EXPECT_NE(error.find("cannot be brought within 4 vertices and 4 triangles"), std::string::npos) << error;
+}
+
+}  // namespace
