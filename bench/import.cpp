@@ -21,19 +21,23 @@ const Mesh& model() {
     return m;
 }
 
+// The pipeline alone; argument 1: with fold prevention (the import's way), 0: plain
+// simplification, to show what prevention costs and what it saves (folds_after).
 void BM_Pipeline(benchmark::State& state) {
     const Mesh& m = model();
+    PipelineOptions options;
+    options.prevent_folds = state.range(0) != 0;
     for (auto _ : state) {
         IntMesh out;
         ImportStats stats;
         std::string error;
-        if (!run_pipeline(m, PipelineOptions{}, out, stats, error)) state.SkipWithError(error.c_str());
+        if (!run_pipeline(m, options, out, stats, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(out.triangles.data());
         state.counters["folds_after"] = double(stats.folds_after);
     }
     state.counters["input_triangles"] = double(m.triangle_count());
 }
-BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pipeline)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The model written once into a temporary file of the given kind.
 std::string model_file(const std::string& extension) {

@@ -19,8 +19,8 @@ out=$(taskset -c "$core" "$build/bin/glintorb-import-bench" --benchmark_min_time
     echo "# Import benchmark"
     echo
     echo "Written by \`scripts/bench-import.sh\` (\`make bench\`): \`glintorb-import-bench\` pinned to one"
-    echo "core, on a bumpy sphere of 250 000 triangles simplified to 15 000. BM_Pipeline is the mesh"
-    echo "pipeline alone; BM_ImportStl and BM_ImportObj read a whole file through the reader's child"
+    echo "core, on a bumpy sphere of 250 000 triangles simplified to 15 000. BM_Pipeline/1 is the mesh"
+    echo "pipeline alone (BM_Pipeline/0: plain simplification, without undoing folds); BM_ImportStl and BM_ImportObj read a whole file through the reader's child"
     echo "process (its time is not in CPU, which counts this process only) and write the PLG text."
     echo
     echo "- Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
