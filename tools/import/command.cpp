@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "frontends/common/options.h"
 #include "frontends/common/program_args.h"
 #include "tools/import/oldplg.h"
 
@@ -26,29 +27,21 @@ constexpr char PROGRAM[] = "glintorb-import";
 #define CREASE_DEFAULT_TEXT "60"
 constexpr size_t MAX_PLG_BYTES = size_t(1) << 30;
 
-enum class Opt { Crease, MaxTriangles, Up, Flip, Timeout, Memory, Quiet, Help, Version };
-
-// Every option, once: parsing and --help (and through --help the manual's test) use it.
-struct OptionSpec {
-    Opt id;
-    const char* name;
-    const char* value;   // nullptr: the option takes no value
-    const char* help;
-};
-const OptionSpec OPTIONS[] = {
-    {Opt::Crease, "--crease", "DEG",
-     "keep edges whose faces meet at more than DEG degrees sharp (default " CREASE_DEFAULT_TEXT
+// Every option, once: the parser looks each up here and --help (and through --help the
+// manual's test) prints it.
+const std::vector<OptionDoc> OPTIONS = {
+    {"--crease", "DEG",
+     "keep edges whose faces meet at more than DEG degrees sharp\n(default " CREASE_DEFAULT_TEXT
      "; 180: smooth everywhere)"},
-    {Opt::MaxTriangles, "--max-triangles", "N",
-     "simplify to at most N triangles (default and largest 15000; vertices stay within 15000)"},
-    {Opt::Up, "--up", "AXIS",
-     "the model's up axis, x, y, z, -x, -y or -z (default: z for STL, 3MF and AMF, an FBX file's own setting, else y)"},
-    {Opt::Flip, "--flip", nullptr, "turn every triangle round, for a model that still shows its inside"},
-    {Opt::Timeout, "--timeout", "SEC", "stop the reader after SEC seconds (default 60)"},
-    {Opt::Memory, "--memory", "MB", "stop the reader when it needs more than MB megabytes (default 4096)"},
-    {Opt::Quiet, "--quiet", nullptr, "print nothing but errors"},
-    {Opt::Help, "--help", nullptr, "show this text"},
-    {Opt::Version, "--version", nullptr, "print the version"},
+    {"--max-triangles", "N", "simplify to at most N triangles (default and largest 15000;\nvertices stay within 15000)"},
+    {"--up", "AXIS",
+     "the model's up axis, x, y, z, -x, -y or -z (default: z for STL,\n3MF and AMF, an FBX file's own setting, else y)"},
+    {"--flip", "", "turn every triangle round, for a model that still shows its inside"},
+    {"--timeout", "SEC", "stop the reader after SEC seconds (default 60)"},
+    {"--memory", "MB", "stop the reader when it needs more than MB megabytes (default 4096)"},
+    {"--quiet", "", "print nothing but errors"},
+    {"--help", "", "show this text"},
+    {"--version", "", "print the version"},
 };
 
 bool parse_double(const char* text, double lo, double hi, double& value) {
@@ -138,11 +131,7 @@ std::string help_text() {
         << "Writes a PLG file that glintorb shows well from a model in any common format: OBJ, STL, PLY,\n"
         << "glTF 2 (.gltf, .glb), 3DS, OFF, Collada, FBX and the others assimp reads, and old PLG files.\n"
         << "Options:\n";
-    for (const OptionSpec& o : OPTIONS) {
-        std::string head = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        out << "  " << head << std::string(head.size() < 20 ? 20 - head.size() : 1, ' ') << o.help << "\n";
-    }
-    return out.str();
+    return out.str() + options_text(OPTIONS);
 }
 
 bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& error) {
@@ -161,73 +150,69 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
         bool has_value = false;
         size_t eq = arg.find('=');
         if (eq != std::string::npos) value = arg.substr(eq + 1), arg.resize(eq), has_value = true;
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& o : OPTIONS)
-            if (arg == o.name) spec = &o;
+        const OptionDoc* spec = options_find(OPTIONS, arg);
         if (!spec) {
             error = "unknown option " + arg;
             return false;
         }
-        if (spec->value && !has_value) {
+        const bool takes_value = *spec->value != '\0';
+        if (takes_value && !has_value) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
                 return false;
             }
             value = argv[++i];
-        } else if (!spec->value && has_value) {
+        } else if (!takes_value && has_value) {
             error = arg + " takes no value";
             return false;
         }
         double number = 0;
-        switch (spec->id) {
-            case Opt::Crease:
-                if (!parse_double(value.c_str(), 0, 180, number)) {
-                    error = "--crease needs an angle from 0 to 180 degrees";
-                    return false;
-                }
-                line.pipeline.crease_deg = number;
-                break;
-            case Opt::MaxTriangles:
-                if (!parse_double(value.c_str(), 4, 15000, number) || number != std::floor(number)) {
-                    error = "--max-triangles needs a whole number from 4 to 15000";
-                    return false;
-                }
-                line.pipeline.max_triangles = uint32_t(number);
-                break;
-            case Opt::Up: {
-                static const std::pair<const char*, UpAxis> AXES[] = {
-                    {"x", UpAxis::PlusX}, {"+x", UpAxis::PlusX}, {"-x", UpAxis::MinusX}, {"y", UpAxis::PlusY},
-                    {"+y", UpAxis::PlusY}, {"-y", UpAxis::MinusY}, {"z", UpAxis::PlusZ}, {"+z", UpAxis::PlusZ},
-                    {"-z", UpAxis::MinusZ}};
-                std::string v = value;
-                std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-                line.pipeline.up = UpAxis::Guess;
-                for (const auto& [name, axis] : AXES)
-                    if (v == name) line.pipeline.up = axis;
-                if (line.pipeline.up == UpAxis::Guess) {
-                    error = "--up needs one of x, y, z, -x, -y, -z";
-                    return false;
-                }
-                break;
+        if (arg == "--crease") {
+            if (!parse_double(value.c_str(), 0, 180, number)) {
+                error = "--crease needs an angle from 0 to 180 degrees";
+                return false;
             }
-            case Opt::Flip: line.pipeline.flip = true; break;
-            case Opt::Timeout:
-                if (!parse_double(value.c_str(), 0.1, 86400, number)) {
-                    error = "--timeout needs a number of seconds from 0.1 to 86400";
-                    return false;
-                }
-                line.limits.seconds = number;
-                break;
-            case Opt::Memory:
-                if (!parse_double(value.c_str(), 64, 1 << 20, number)) {
-                    error = "--memory needs a number of megabytes from 64 to 1048576";
-                    return false;
-                }
-                line.limits.memory_mb = uint64_t(number);
-                break;
-            case Opt::Quiet: line.quiet = true; break;
-            case Opt::Help: line.help = true; break;
-            case Opt::Version: line.version = true; break;
+            line.pipeline.crease_deg = number;
+        } else if (arg == "--max-triangles") {
+            if (!parse_double(value.c_str(), 4, MAXPOLYS, number) || number != std::floor(number)) {
+                error = "--max-triangles needs a whole number from 4 to " + std::to_string(MAXPOLYS);
+                return false;
+            }
+            line.pipeline.max_triangles = uint32_t(number);
+        } else if (arg == "--up") {
+            static const std::pair<const char*, UpAxis> AXES[] = {
+                {"x", UpAxis::PlusX}, {"+x", UpAxis::PlusX}, {"-x", UpAxis::MinusX}, {"y", UpAxis::PlusY},
+                {"+y", UpAxis::PlusY}, {"-y", UpAxis::MinusY}, {"z", UpAxis::PlusZ}, {"+z", UpAxis::PlusZ},
+                {"-z", UpAxis::MinusZ}};
+            std::string v = value;
+            std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            line.pipeline.up = UpAxis::Guess;
+            for (const auto& [name, axis] : AXES)
+                if (v == name) line.pipeline.up = axis;
+            if (line.pipeline.up == UpAxis::Guess) {
+                error = "--up needs one of x, y, z, -x, -y, -z";
+                return false;
+            }
+        } else if (arg == "--flip") {
+            line.pipeline.flip = true;
+        } else if (arg == "--timeout") {
+            if (!parse_double(value.c_str(), 0.1, 86400, number)) {
+                error = "--timeout needs a number of seconds from 0.1 to 86400";
+                return false;
+            }
+            line.limits.seconds = number;
+        } else if (arg == "--memory") {
+            if (!parse_double(value.c_str(), 64, 1 << 20, number)) {
+                error = "--memory needs a number of megabytes from 64 to 1048576";
+                return false;
+            }
+            line.limits.memory_mb = uint64_t(number);
+        } else if (arg == "--quiet") {
+            line.quiet = true;
+        } else if (arg == "--help") {
+            line.help = true;
+        } else if (arg == "--version") {
+            line.version = true;
         }
     }
     if (line.help || line.version) return true;
