@@ -1,0 +1,232 @@
+// glintorb in a web page: the program on the emulated PC, its screen on the page's canvas and
+// its keys from the page's keyboard. The console is a text area of the page.
+//
+//   main [--unpaced] [--] [PROGRAM ARGUMENTS]     (the page passes these)
+//
+// The program runs on a thread of its own (main itself is moved off the page's thread); the
+// page's thread plays the monitor and the keyboard: at every animation frame it draws the
+// picture of the latest presentation, and it turns the page's key events into scan codes.
+// They meet in WebMonitor below. The functions under `extern "C"` are what the page's script
+// calls, all on the page's thread.
+#include <emscripten/em_asm.h>
+#include <emscripten/emscripten.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "driver/driver.h"
+#include "frontends/common/set1_keys.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/png_image.h"
+#include "platform/video.h"
+#include "platform/web/web_console.h"
+
+namespace {
+
+// The program thread's presentations and the page's animation frames. At each presentation
+// the program copies the visible screen when the page has asked for a new picture since the
+// last copy; paced, it first waits for that request, so it presents once per animation frame
+// as it would once per refresh of a monitor.
+class WebMonitor : public Surroundings {
+public:
+    void set_paced(bool paced) { paced_ = paced; }
+
+    void retrace() override {
+        std::unique_lock<std::mutex> guard(lock_);
+        ++presentations_;
+        if (paced_) wanted_.wait(guard, [this] { return page_wants_ || ending_; });
+        if (!page_wants_) return;
+        if (!video_visible_screen(latest_)) latest_ = VisibleScreen{};
+        have_latest_ = true;
+        page_wants_ = false;
+    }
+
+    void video_mode_changed(int width, int height) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        text_mode_ = width <= 0 || height <= 0;
+        if (text_mode_) {
+            latest_ = VisibleScreen{};
+            have_latest_ = true;
+        }
+    }
+
+    // On the page's thread, after the program thread has stopped.
+    void program_ending(int status) override {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            ending_ = true;
+        }
+        wanted_.notify_all();
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.glintorbEnded($0); }, status);
+    }
+
+    // Page thread, at an animation frame: takes the latest picture (an empty one in text mode)
+    // into `shown` and asks for the next. Answers true when `shown` changed.
+    bool animation_frame(VisibleScreen& shown) {
+        bool changed = false;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (have_latest_) {
+                std::swap(shown, latest_);
+                have_latest_ = false;
+                changed = true;
+            }
+            page_wants_ = true;
+        }
+        wanted_.notify_all();
+        return changed;
+    }
+
+    bool text_mode() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return text_mode_;
+    }
+
+    uint32_t presentations() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return presentations_;
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable wanted_;
+    bool paced_ = true;
+    bool page_wants_ = false;     // the page drew the previous picture and wants a new one
+    bool have_latest_ = false;    // latest_ holds a picture the page has not taken yet
+    bool text_mode_ = true;
+    bool ending_ = false;
+    uint32_t presentations_ = 0;
+    VisibleScreen latest_;
+};
+
+WebMonitor monitor;
+
+// The page's side, touched only on the page's thread.
+VisibleScreen shown;              // the picture on the canvas
+std::vector<uint32_t> shown_rgba; // the same through the DAC, 8-bit red, green, blue, alpha
+uint8_t shown_palette[768];       // the DAC's colours as 8-bit values
+std::set<int> held;               // keys whose press went to the PC: (extended << 8) | code
+
+void send(Set1Key key, bool pressed) {
+    uint8_t bytes[2];
+    int count = set1_bytes(key, pressed, bytes);
+    for (int i = 0; i < count; i++) kbc_send_scan(bytes[i]);
+}
+
+// What the console reads for a key typed in text mode, written to `out`: the character
+// itself, the control keys' codes, or for a named key without a character its scan code
+// behind 0 (0xE0 for the keys added with the 101-key keyboard), as a PC's console gives
+// them. Returns how many codes (0 for modifiers and characters beyond ASCII).
+int console_codes(std::string_view name, Set1Key key, int out[2]) {
+    if (name.size() == 1) {
+        if (name[0] < 0x20 || name[0] >= 0x7F) return 0;
+        out[0] = name[0];
+        return 1;
+    }
+    struct Named {
+        std::string_view name;
+        int character;
+    };
+    static constexpr Named NAMED[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9}};
+    for (const Named& n : NAMED) {
+        if (name == n.name) {
+            out[0] = n.character;
+            return 1;
+        }
+    }
+    static constexpr std::string_view MODIFIERS[] = {"Shift", "Control", "Alt", "AltGraph", "Meta",
+                                                     "CapsLock", "NumLock", "ScrollLock"};
+    for (std::string_view m : MODIFIERS) {
+        if (name == m) return 0;
+    }
+    // Named keys are words of ASCII letters; anything else is a character beyond ASCII.
+    if (key.code == 0 || name.empty() || uint8_t(name[0]) >= 0x80) return 0;
+    out[0] = key.extended ? 0xE0 : 0;
+    out[1] = key.code;
+    return 2;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A key went down or up on the page: `code` is the key's physical name (KeyboardEvent.code),
+// `name` what it types (KeyboardEvent.key). Repeats of a held key arrive as further presses.
+EMSCRIPTEN_KEEPALIVE void web_key(const char* code, const char* name, int pressed) {
+    Set1Key key = set1_key_of_dom(code);
+    if (pressed && monitor.text_mode()) {
+        int codes[2];
+        int count = console_codes(name, key, codes);
+        for (int i = 0; i < count; i++) console_type(codes[i]);
+    }
+    if (key.code == 0) return;
+    int id = (key.extended ? 0x100 : 0) | key.code;
+    if (pressed) {
+        held.insert(id);
+        send(key, true);
+    } else if (held.erase(id) != 0) {
+        send(key, false);
+    }
+}
+
+// The page lost the focus: every held key goes up, since its release will go elsewhere.
+EMSCRIPTEN_KEEPALIVE void web_release_keys() {
+    for (int id : held) send(Set1Key{uint8_t(id & 0xFF), (id & 0x100) != 0}, false);
+    held.clear();
+}
+
+// A key typed at the console directly (the menu key the page types for the person).
+EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type(character); }
+
+// At an animation frame: 1 when the canvas must show a new picture (web_width x web_height
+// pixels at web_rgba; 0 x 0 in text mode), else 0.
+EMSCRIPTEN_KEEPALIVE int web_animation_frame() {
+    if (!monitor.animation_frame(shown)) return 0;
+    uint32_t colours[256];
+    for (int i = 0; i < 768; i++) shown_palette[i] = dac_to_8bit(shown.dac[i]);
+    for (int i = 0; i < 256; i++) {
+        // Canvas pixels are bytes red, green, blue, alpha; little-endian words.
+        colours[i] = 0xFF000000u | uint32_t(shown_palette[3 * i + 2]) << 16 |
+                     uint32_t(shown_palette[3 * i + 1]) << 8 | shown_palette[3 * i];
+    }
+    size_t count = size_t(shown.width) * size_t(shown.height);
+    shown_rgba.resize(count);
+    for (size_t i = 0; i < count && i < shown.pixels.size(); i++) shown_rgba[i] = colours[shown.pixels[i]];
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_width() { return shown.width; }
+EMSCRIPTEN_KEEPALIVE int web_height() { return shown.height; }
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_rgba() { return shown_rgba.data(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return shown.pixels.data(); }
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return shown_palette; }
+EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations(); }
+
+}  // extern "C"
+
+// On the program's thread. The page passes its own options first; the program sees its own
+// name and then exactly the program arguments.
+int main(int argc, char** argv) {
+    int first_program_argument = 1;
+    for (; first_program_argument < argc; first_program_argument++) {
+        std::string_view option = argv[first_program_argument];
+        if (option == "--unpaced") {
+            monitor.set_paced(false);
+        } else {
+            if (option == "--") first_program_argument++;
+            break;
+        }
+    }
+    std::vector<char*> program_argv;
+    program_argv.push_back(const_cast<char*>("glintorb"));
+    for (int i = first_program_argument; i < argc; i++) program_argv.push_back(argv[i]);
+    program_argv.push_back(nullptr);
+    machine_attach(&monitor);
+    return machine_run(glintorb_main, int(program_argv.size()) - 1, program_argv.data());
+}

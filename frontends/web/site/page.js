@@ -1,0 +1,275 @@
+// glintorb's page: starts the program (glintorb.js) with what the address and the person
+// chose, shows its console and its screen, and hands it the keyboard.
+//
+// The address: ?model=NAME (a bundled model), &mode=K (the menu key, typed for the person),
+// &args=dth+dphi+dmi+scale, &unpaced=1 (the program runs as fast as it can; the canvas shows
+// its latest picture at each animation frame), &picked=1 (the files the person picked or
+// dropped, kept in the browser's storage, instead of the bundled ones).
+//
+// window.glintorb is the page's interface for tests and tools (see the README).
+'use strict';
+
+(() => {
+  const MAX_FILE_BYTES = 16 * 1024 * 1024;   // larger picks are refused before they are read
+  const MAX_ARGUMENTS = 8;                    // the program refuses more than four anyway
+  const STORE_NAME = 'glintorb';
+
+  const params = new URLSearchParams(location.search);
+  const consoleView = document.getElementById('console');
+  const canvas = document.getElementById('screen');
+  const monitor = document.getElementById('monitor');
+  const status = document.getElementById('status');
+  const again = document.getElementById('again');
+  const context = canvas.getContext('2d');
+  let picture = null;        // the canvas's ImageData, reused while the size stays
+  let running = false;
+
+  const page = {
+    console: '',
+    exitStatus: null,
+    get presentations() { return running || page.exitStatus !== null ? Module._web_presentations() : 0; },
+    // The picture on the canvas: palette indices and the 256 colours as 8-bit red, green,
+    // blue; null in text mode.
+    screen() {
+      if (!running && page.exitStatus === null) return null;
+      const width = Module._web_width(), height = Module._web_height();
+      if (width === 0 || height === 0) return null;
+      const pixels = Module._web_pixels(), palette = Module._web_palette();
+      return {
+        width, height,
+        pixels: HEAPU8.slice(pixels, pixels + width * height),
+        palette: HEAPU8.slice(palette, palette + 768),
+      };
+    },
+  };
+  window.glintorb = page;
+
+  function show(text) {
+    page.console += text + '\n';
+    consoleView.textContent = page.console;
+    consoleView.scrollTop = consoleView.scrollHeight;
+  }
+
+  function ended(code, why) {
+    running = false;
+    page.exitStatus = code;
+    status.textContent = why;
+    again.hidden = false;
+  }
+
+  // ---- Files the person picks or drops: kept in IndexedDB, the page reloads on them ----------
+  function openStore() {
+    return new Promise((resolve, reject) => {
+      const request = indexedDB.open(STORE_NAME, 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function storedFiles() {
+    const db = await openStore();
+    return new Promise((resolve, reject) => {
+      const request = db.transaction('files').objectStore('files').get('picked');
+      request.onsuccess = () => resolve(request.result || {});
+      request.onerror = () => reject(request.error);
+    });
+  }
+
+  async function storeFiles(files) {
+    const db = await openStore();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction('files', 'readwrite');
+      transaction.objectStore('files').put(files, 'picked');
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
+    });
+  }
+
+  // A model and an env.map chosen together or one after the other: what was picked before on
+  // this address stays unless replaced.
+  async function pick(model, envmap) {
+    for (const file of [model, envmap]) {
+      if (file && file.size > MAX_FILE_BYTES) {
+        show(`glintorb page: ${file.name} is larger than ${MAX_FILE_BYTES >> 20} MB; not loaded`);
+        return;
+      }
+    }
+    try {
+      const files = params.get('picked') === '1' ? await storedFiles() : {};
+      if (model) files.model = { name: model.name, data: await model.arrayBuffer() };
+      if (envmap) files.envmap = await envmap.arrayBuffer();
+      await storeFiles(files);
+    } catch (error) {
+      show(`glintorb page: the browser would not keep the file (${error}); not loaded`);
+      return;
+    }
+    params.set('picked', '1');
+    location.search = params.toString();
+  }
+
+  document.getElementById('pick-model').addEventListener('change', (event) => {
+    if (event.target.files.length) pick(event.target.files[0], null);
+  });
+  document.getElementById('pick-envmap').addEventListener('change', (event) => {
+    if (event.target.files.length) pick(null, event.target.files[0]);
+  });
+  document.addEventListener('dragover', (event) => {
+    event.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    let model = null, envmap = null;
+    for (const file of event.dataTransfer.files) {
+      if (/\.map$/i.test(file.name)) envmap = file; else model = file;
+    }
+    if (model || envmap) pick(model, envmap);
+  });
+
+  const modelChoice = document.getElementById('model');
+  modelChoice.value = params.get('model') || 'knot';
+  modelChoice.addEventListener('change', () => {
+    params.set('model', modelChoice.value);
+    params.delete('picked');
+    location.search = params.toString();
+  });
+  again.addEventListener('click', () => location.reload());
+
+  // ---- The screen ------------------------------------------------------------------------
+  function toggleFullscreen() {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else if (monitor.requestFullscreen) monitor.requestFullscreen();
+  }
+  document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
+
+  function animationFrame() {
+    if (!running) return;
+    if (Module._web_animation_frame()) {
+      const width = Module._web_width(), height = Module._web_height();
+      if (width === 0 || height === 0) {
+        context.clearRect(0, 0, canvas.width, canvas.height);
+      } else {
+        if (canvas.width !== width || canvas.height !== height || !picture) {
+          canvas.width = width;
+          canvas.height = height;
+          picture = context.createImageData(width, height);
+        }
+        const rgba = Module._web_rgba();
+        picture.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+        context.putImageData(picture, 0, 0);
+      }
+    }
+    requestAnimationFrame(animationFrame);
+  }
+
+  // ---- The keyboard ----------------------------------------------------------------------
+  // Keys the browser keeps for itself reach the PC too, but are not taken from the browser.
+  function browserKey(event) {
+    return event.ctrlKey || event.metaKey || /^F(5|11|12)$/.test(event.code);
+  }
+
+  function keyEvent(event, pressed) {
+    if (!running) return;
+    if (event.target instanceof HTMLSelectElement || event.target instanceof HTMLInputElement) return;
+    if (pressed && event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
+      event.preventDefault();
+      if (!event.repeat) toggleFullscreen();
+      return;
+    }
+    Module.ccall('web_key', null, ['string', 'string', 'number'], [event.code, event.key, pressed ? 1 : 0]);
+    if (!browserKey(event)) event.preventDefault();
+  }
+
+  // ---- Starting the program --------------------------------------------------------------
+  function programArguments(picked) {
+    const list = [];
+    if (params.get('unpaced') === '1') list.push('--unpaced');
+    list.push('--');
+    list.push(picked.model ? 'picked/' + picked.model.name : (params.get('model') || 'knot'));
+    const numbers = (params.get('args') || '').split(/[\s+]+/).filter((word) => word !== '');
+    return list.concat(numbers.slice(0, MAX_ARGUMENTS));
+  }
+
+  // The picked model keeps its own name; one without any "." is written with the ".plg" the
+  // program adds to such a name.
+  function writePickedFiles(picked) {
+    if (picked.envmap) Module.FS.writeFile('/env.map', new Uint8Array(picked.envmap));
+    if (picked.model) {
+      const name = picked.model.name.includes('.') ? picked.model.name : picked.model.name + '.plg';
+      Module.FS.mkdir('/picked');
+      Module.FS.writeFile('/picked/' + name, new Uint8Array(picked.model.data));
+    }
+  }
+
+  function start(picked) {
+    const mode = params.get('mode');
+    window.Module = {
+      arguments: programArguments(picked),
+      print: show,
+      printErr: show,
+      onRuntimeInitialized() {
+        try {
+          writePickedFiles(picked);
+        } catch (error) {
+          show(`glintorb page: the picked files could not be written (${error})`);
+        }
+        if (mode && mode.length === 1) Module._web_type(mode.charCodeAt(0));
+        running = true;
+        status.textContent = 'running';
+        window.addEventListener('keydown', (event) => keyEvent(event, true));
+        window.addEventListener('keyup', (event) => keyEvent(event, false));
+        window.addEventListener('blur', () => running && Module._web_release_keys());
+        document.addEventListener('visibilitychange', () => {
+          if (document.hidden && running) Module._web_release_keys();
+        });
+        requestAnimationFrame(animationFrame);
+      },
+      // The program's end, from its exit handlers on this thread.
+      glintorbEnded(code) {
+        context.clearRect(0, 0, canvas.width, canvas.height);
+        ended(code, `ended with status ${code}`);
+      },
+      onAbort(what) {
+        show(`glintorb page: the program stopped: ${what}`);
+        ended(-1, 'stopped');
+      },
+    };
+    const script = document.createElement('script');
+    script.src = 'glintorb.js';
+    script.onerror = () => {
+      show('glintorb page: glintorb.js could not be loaded');
+      ended(-1, 'stopped');
+    };
+    document.body.appendChild(script);
+  }
+
+  // The program's threads share memory, which browsers allow only to cross-origin isolated
+  // pages. The service worker (coi-serviceworker.js) reloads the page isolated where it can.
+  if (!window.crossOriginIsolated) {
+    const failed = () => {
+      show('glintorb page: this page needs cross-origin isolation for its threads. Serve it with the');
+      show('headers "Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy:');
+      show('require-corp" (make serve-web does), or over https or localhost with coi-serviceworker.js.');
+      ended(-1, 'not started');
+    };
+    if (navigator.serviceWorker && window.isSecureContext) {
+      status.textContent = 'setting up the service worker...';
+      setTimeout(failed, 5000);
+    } else {
+      failed();
+    }
+    return;
+  }
+
+  if (params.get('picked') === '1') {
+    storedFiles().then(start, (error) => {
+      show(`glintorb page: the picked files are gone (${error}); running the bundled model`);
+      start({});
+    });
+  } else {
+    start({});
+  }
+})();
