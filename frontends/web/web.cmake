@@ -1,0 +1,58 @@
+# The web page, built with emscripten beside the native programs, and its browser tests.
+# Included by the top-level CMakeLists.txt; the page's own build is frontends/web/CMakeLists.txt.
+#
+# The site is written to ${CMAKE_BINARY_DIR}/web. Its parts from npm (coi-serviceworker, pinned
+# in frontends/web/npm/package-lock.json) are installed into the build tree; where npm cannot
+# reach its registry the site is built without them and their test says so.
+include(ExternalProject)
+
+set(GLINTORB_WEB_DEFAULT ON)
+if(GLINTORB_SANITIZE OR GLINTORB_FUZZ)
+  set(GLINTORB_WEB_DEFAULT OFF)   # the instrumented builds test the native programs only
+endif()
+option(GLINTORB_WEB "Build the web page with emscripten when emcmake is present" ${GLINTORB_WEB_DEFAULT})
+set(GLINTORB_WEB_JOBS 4 CACHE STRING "Parallel jobs of the page's own build")
+
+set(GLINTORB_WEB_SITE ${CMAKE_BINARY_DIR}/web)
+set(GLINTORB_WEB_SOURCE ${CMAKE_SOURCE_DIR}/frontends/web)
+find_program(GLINTORB_EMCMAKE emcmake)
+find_program(GLINTORB_NPM npm)
+
+if(GLINTORB_WEB AND GLINTORB_EMCMAKE)
+  # Debian's emscripten finds its JavaScript tools' modules through NODE_PATH.
+  set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+  set(coi ${CMAKE_BINARY_DIR}/web-npm/node_modules/coi-serviceworker/coi-serviceworker.js)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web-npm/installed
+    COMMAND ${CMAKE_COMMAND} -DNPM=${GLINTORB_NPM} -DSOURCE=${GLINTORB_WEB_SOURCE}/npm
+            -DDEST=${CMAKE_BINARY_DIR}/web-npm -P ${GLINTORB_WEB_SOURCE}/npm.cmake
+    DEPENDS ${GLINTORB_WEB_SOURCE}/npm/package.json ${GLINTORB_WEB_SOURCE}/npm/package-lock.json
+            ${GLINTORB_WEB_SOURCE}/npm.cmake
+    COMMENT "Installing the web page's npm packages")
+  add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
+
+  ExternalProject_Add(web
+    SOURCE_DIR ${GLINTORB_WEB_SOURCE}
+    BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
+    CONFIGURE_COMMAND ${web_env} ${GLINTORB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
+      -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${CMAKE_SOURCE_DIR}/data/env.map
+      -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
+    BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
+    INSTALL_COMMAND ""
+    BUILD_ALWAYS ON
+    DEPENDS default_envmap web_npm)
+else()
+  add_custom_target(web
+    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake) and GLINTORB_WEB=ON"
+    COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+
+# The browser tests run with Debian's python3, where python3-selenium is installed.
+find_program(GLINTORB_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(GLINTORB_SYSTEM_PYTHON3)
+  add_test(NAME web_page
+    COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_page.py
+      --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
+      --data ${CMAKE_SOURCE_DIR}/data --serve ${GLINTORB_WEB_SOURCE}/serve.py)
+  set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
+endif()

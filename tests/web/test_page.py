@@ -1,0 +1,355 @@
+#!/usr/bin/env python3
+"""The web page in a real browser: headless Chromium driven by Selenium, the page served by
+frontends/web/serve.py on 127.0.0.1. Frames are compared with glintorb-headless's.
+
+    test_page.py --site SITE --headless GLINTORB_HEADLESS --data DATA --serve SERVE_PY
+
+DATA holds env.map and the bundled models. Exits 77 (skipped) with a message when the site,
+the browser or Selenium is not there.
+"""
+import argparse
+import base64
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+
+SKIP = 77
+OPTIONS = None
+
+
+def skip(why):
+    print(f'web page tests skipped: {why}')
+    sys.exit(SKIP)
+
+
+# ---- Indexed PNG files as glintorb-headless writes them ------------------------------------
+def read_indexed_png(path):
+    """Returns (width, height, pixels, palette) of an 8-bit indexed PNG."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    assert data[:8] == b'\x89PNG\r\n\x1a\n', path
+    pos, idat, palette = 8, b'', b''
+    width = height = 0
+    while pos < len(data):
+        length = int.from_bytes(data[pos:pos + 4], 'big')
+        kind, body = data[pos + 4:pos + 8], data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b'IHDR':
+            width, height = int.from_bytes(body[0:4], 'big'), int.from_bytes(body[4:8], 'big')
+            assert body[8] == 8 and body[9] == 3, 'not an 8-bit indexed PNG'
+        elif kind == b'PLTE':
+            palette = body
+        elif kind == b'IDAT':
+            idat += body
+    raw = zlib.decompress(idat)
+    pixels = bytearray(width * height)
+    previous = bytearray(width)
+    for y in range(height):
+        row_start = y * (width + 1)
+        kind, row = raw[row_start], bytearray(raw[row_start + 1:row_start + 1 + width])
+        for x in range(width):
+            left = row[x - 1] if x else 0
+            up = previous[x]
+            upper_left = previous[x - 1] if x else 0
+            if kind == 1:
+                row[x] = (row[x] + left) & 0xFF
+            elif kind == 2:
+                row[x] = (row[x] + up) & 0xFF
+            elif kind == 3:
+                row[x] = (row[x] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                p = left + up - upper_left
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - upper_left)
+                predictor = left if pa <= pb and pa <= pc else up if pb <= pc else upper_left
+                row[x] = (row[x] + predictor) & 0xFF
+        pixels[y * width:(y + 1) * width] = row
+        previous = row
+    return width, height, bytes(pixels), bytes(palette.ljust(768, b'\0'))
+
+
+class Native:
+    """glintorb-headless in a folder of its own holding the bundled data."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        os.makedirs(folder, exist_ok=True)
+        for name in os.listdir(OPTIONS.data):
+            if name.endswith('.plg') or name == 'env.map':
+                shutil.copy(os.path.join(OPTIONS.data, name), folder)
+
+    def run(self, console, keys, program_arguments, shots=()):
+        command = [OPTIONS.headless, '--keys', keys]
+        for frame, name in shots:
+            command += ['--shot', f'{frame}:{os.path.join(self.folder, name)}']
+        result = subprocess.run(command + ['--'] + program_arguments, input=console.encode(),
+                                cwd=self.folder, capture_output=True, timeout=60)
+        return result
+
+    def frame(self, mode_key, program_arguments, keys='1:+esc', frame=1):
+        name = f'shot-{mode_key}-{frame}.png'
+        result = self.run(f'{mode_key} ', keys, program_arguments, [(frame, name)])
+        assert result.returncode == 0, result.stderr
+        return read_indexed_png(os.path.join(self.folder, name))
+
+
+class Server:
+    def __init__(self, isolation=True):
+        command = [sys.executable, OPTIONS.serve, OPTIONS.site]
+        if not isolation:
+            command.append('--no-isolation')
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        assert line.startswith('glintorb web page: '), line
+        self.url = line.split()[-1]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=10)
+        self.process.stdout.close()
+
+
+def start_browser(profile):
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which('chromium')
+    for argument in ['--headless=new', '--disable-gpu', '--disable-background-networking',
+                     '--disable-component-update', '--disable-sync', '--no-first-run',
+                     '--window-size=1400,1000', f'--user-data-dir={profile}']:
+        options.add_argument(argument)
+    if os.geteuid() == 0:
+        options.add_argument('--no-sandbox')
+    return webdriver.Chrome(service=Service(shutil.which('chromedriver')), options=options)
+
+
+class PageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.mkdtemp(prefix='glintorb-web-')
+        cls.native = Native(os.path.join(cls.scratch, 'native'))
+        cls.server = Server()
+        cls.browser = start_browser(os.path.join(cls.scratch, 'profile'))
+        cls.browser.set_script_timeout(30)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    # ---- Helpers -----------------------------------------------------------------------
+    def js(self, script, *args):
+        return self.browser.execute_script(script, *args)
+
+    def wait_for(self, condition, what, seconds=20):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            value = self.js('return ' + condition)
+            if value:
+                return value
+            time.sleep(0.05)
+        self.fail(f'timed out waiting for {what}; console so far:\n{self.js("return window.glintorb.console")}')
+
+    def open(self, query, server=None):
+        self.browser.get((server or self.server).url + query)
+        self.wait_for('window.glintorb && window.glintorb.console.includes("Select mode:")', 'the menu')
+
+    def keys(self, *actions, hold=0.15):
+        """Key actions in order: '+NAME' presses, '-NAME' releases, 'NAME' taps (held `hold` s)."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        names = {'enter': Keys.ENTER, 'esc': Keys.ESCAPE, 'right': Keys.ARROW_RIGHT, 'w': 'w'}
+        for action in actions:
+            chain = ActionChains(self.browser)
+            if action[0] == '+':
+                chain.key_down(names[action[1:]]).perform()
+            elif action[0] == '-':
+                chain.key_up(names[action[1:]]).perform()
+            else:
+                chain.key_down(names[action]).perform()
+                time.sleep(hold)
+                ActionChains(self.browser).key_up(names[action]).perform()
+
+    def presentations(self):
+        return self.js('return window.glintorb.presentations')
+
+    def wait_presentations(self, count):
+        start = self.presentations()
+        self.wait_for(f'window.glintorb.presentations >= {start + count}', f'{count} presentations')
+
+    def screen(self):
+        """The page's screen hook: (width, height, pixels, palette) or None in text mode."""
+        picture = self.js('''
+            const s = window.glintorb.screen();
+            if (!s) return null;
+            const text = (bytes) => {
+              let out = '';
+              for (let i = 0; i < bytes.length; i += 0x8000)
+                out += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+              return btoa(out);
+            };
+            return [s.width, s.height, text(s.pixels), text(s.palette)];''')
+        if picture is None:
+            return None
+        return picture[0], picture[1], base64.b64decode(picture[2]), base64.b64decode(picture[3])
+
+    def first_picture(self):
+        self.keys('enter')
+        self.wait_for('window.glintorb.screen() !== null', 'the first picture')
+        return self.screen()
+
+    def assertSamePicture(self, page, native):
+        self.assertEqual(page[:2], native[:2], 'size')
+        self.assertEqual(page[3], native[3], 'palette')
+        if page[2] != native[2]:
+            differing = sum(1 for a, b in zip(page[2], native[2]) if a != b)
+            self.fail(f'{differing} pixels differ')
+
+    def end_run(self):
+        self.keys('esc')
+        self.wait_for('window.glintorb.exitStatus !== null', 'the end of the run')
+
+    # ---- Cases ---------------------------------------------------------------------------
+    def test_frames_keys_and_report(self):
+        """Mode 1: the first frame as native; W toggles the wireframe, which also matches the
+        native one; holding Right turns the model; Escape gives the report and status 0."""
+        self.open('?model=knot&mode=1')
+        self.assertSamePicture(self.first_picture(), self.native.frame('1', ['knot']))
+
+        self.keys('w')
+        self.wait_presentations(3)
+        wire = self.native.frame('1', ['knot'], keys='0:+w,0+100ms:-w,2:+esc', frame=1)
+        self.assertSamePicture(self.screen(), wire)
+        self.keys('w')
+        self.wait_presentations(3)
+        solid = self.screen()
+
+        self.keys('+right')
+        self.wait_presentations(10)
+        self.keys('-right')
+        self.wait_presentations(2)
+        turned = self.screen()
+        self.assertNotEqual(turned[2], solid[2], 'holding Right did not turn the model')
+
+        self.end_run()
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+        text = self.js('return window.glintorb.console')
+        self.assertIn('Scene has 2000 points and 4000 triangles.', text)
+        self.assertIn('Rendering speed:', text)
+        self.assertRegex(text, r'Distance: \d+, theta:\d+, phi:60')
+        self.assertTrue(self.js('return !document.getElementById("again").hidden'), 'no start again')
+
+    def test_vesa_mode_first_frame(self):
+        """A VESA mode (640 x 480) with program arguments from the address."""
+        self.open('?model=torus&mode=3&args=4+2+5+1.5')
+        self.assertSamePicture(self.first_picture(), self.native.frame('3', ['torus', '4', '2', '5', '1.5']))
+        self.end_run()
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+
+    def pick(self, element_id, name, data):
+        path = os.path.join(self.scratch, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        self.browser.find_element('id', element_id).send_keys(path)
+
+    def drop(self, name, data):
+        self.js('''
+            const file = new File([Uint8Array.from(atob(arguments[1]), c => c.charCodeAt(0))], arguments[0]);
+            const transfer = new DataTransfer();
+            transfer.items.add(file);
+            document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true}));''',
+                name, base64.b64encode(data).decode())
+
+    def test_picked_model_runs(self):
+        """A PLG file picked on the page runs from the start, as the native program runs it."""
+        with open(os.path.join(OPTIONS.data, 'cube.plg'), 'rb') as f:
+            cube = f.read()
+        self.open('?model=knot&mode=1')
+        self.pick('pick-model', 'my cube.plg', cube)
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
+                      'the page on the picked file')
+        self.native_copy('my cube.plg', cube)
+        self.assertSamePicture(self.first_picture(), self.native.frame('1', ['my cube.plg']))
+        self.end_run()
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+
+    def native_copy(self, name, data):
+        with open(os.path.join(self.native.folder, name), 'wb') as f:
+            f.write(data)
+
+    def test_bad_files_end_the_run_with_the_programs_message(self):
+        """A file that is not a model (picked) and a broken env.map (dropped): the program's own
+        message and status, as natively, and the page offers to start again."""
+        cases = [
+            ('not a model', 'pick', 'notes.plg', b'\x89PNG\r\n\x1a\n\0\0\0\rIHDR'),
+            ('broken env.map', 'drop', 'env.map', b'RDC\0broken'),
+        ]
+        for label, how, name, data in cases:
+            with self.subTest(label):
+                self.open('?model=cube&mode=1')
+                if how == 'pick':
+                    self.pick('pick-model', name, data)
+                else:
+                    self.drop(name, data)
+                self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
+                              'the page on the bad file')
+                folder = tempfile.mkdtemp(dir=self.scratch)
+                native = Native(folder)
+                with open(os.path.join(folder, name), 'wb') as f:
+                    f.write(data)
+                model = 'notes.plg' if how == 'pick' else 'cube'
+                expected = native.run('1 \n', '1:+esc', [model])
+                self.keys('enter')
+                self.wait_for('window.glintorb.exitStatus !== null', 'the end of the run')
+                self.assertEqual(self.js('return window.glintorb.exitStatus'), expected.returncode)
+                self.assertNotEqual(expected.returncode, 0)
+                text = self.js('return window.glintorb.console')
+                for line in (expected.stdout + expected.stderr).decode().splitlines():
+                    if line.strip() and 'picked/' not in line:
+                        self.assertIn(line, text)
+                self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+
+    def test_service_worker_isolates_static_hosting(self):
+        """Served without the isolation headers, the page isolates itself through the service
+        worker and runs."""
+        if not os.path.exists(os.path.join(OPTIONS.site, 'coi-serviceworker.js')):
+            self.skipTest('coi-serviceworker.js is not in the site (npm could not install it)')
+        plain = Server(isolation=False)
+        try:
+            self.open('?model=cube&mode=1', server=plain)
+            self.assertTrue(self.js('return crossOriginIsolated'))
+            self.assertSamePicture(self.first_picture(), self.native.frame('1', ['cube']))
+            self.end_run()
+        finally:
+            plain.stop()
+
+
+def main():
+    global OPTIONS
+    parser = argparse.ArgumentParser()
+    parser.add_argument('--site', required=True)
+    parser.add_argument('--headless', required=True)
+    parser.add_argument('--data', required=True)
+    parser.add_argument('--serve', required=True)
+    OPTIONS, rest = parser.parse_known_args()
+    for name in ('site', 'headless', 'data', 'serve'):
+        setattr(OPTIONS, name, os.path.abspath(getattr(OPTIONS, name)))
+    if not os.path.exists(os.path.join(OPTIONS.site, 'glintorb.js')):
+        skip(f'the web page is not built (no {OPTIONS.site}/glintorb.js: emscripten is missing)')
+    for program in ('chromium', 'chromedriver'):
+        if not shutil.which(program):
+            skip(f'{program} is not installed')
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        skip('python3-selenium is not installed')
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
