@@ -8,15 +8,17 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
             libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libgif-dev dpkg-dev libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
-            zlib1g-dev console-setup-linux libassimp-dev libmeshoptimizer-dev assimp-testmodels
+            zlib1g-dev console-setup-linux libassimp-dev libmeshoptimizer-dev assimp-testmodels \
+            emscripten chromium chromium-driver python3-selenium
 
-.PHONY: all setup build run demo test bench fuzz clean install deb turntables
+.PHONY: all setup build run demo test bench fuzz clean install deb turntables web serve-web
 
 all: build
 
 # Installs the packages that are missing (apt-get update first, as a fresh machine needs).
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	command -v npm >/dev/null || missing="$$missing npm"; \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  $(SUDO) apt-get update -q && DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -q $$missing; \
@@ -36,6 +38,16 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The web page, in $(BUILD)/web (the build makes it when emscripten is there).
+web: build
+	cmake --build $(BUILD) --target web
+	@echo "The web page is in $(BUILD)/web; make serve-web serves it"
+
+# Serves the web page on 127.0.0.1 with the headers its threads need (PORT=0: a free port).
+PORT ?= 0
+serve-web: web
+	python3 frontends/web/serve.py --port $(PORT) $(BUILD)/web
 
 # Micro-benchmarks and whole-program throughput; writes bench/RESULTS.md.
 bench: build
