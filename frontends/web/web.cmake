@@ -49,7 +49,7 @@ endif()
 
 # The browser tests run with Debian's python3, where python3-selenium is installed.
 find_program(GLINTORB_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(GLINTORB_SYSTEM_PYTHON3)
+if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3)
   add_test(NAME web_page
     COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_page.py
       --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>

@@ -217,7 +217,8 @@ class PageTest(unittest.TestCase):
     # ---- Cases ---------------------------------------------------------------------------
     def test_frames_keys_and_report(self):
         """Mode 1: the first frame as native; W toggles the wireframe, which also matches the
-        native one; holding Right turns the model; Escape gives the report and status 0."""
+        native one; holding Right turns the model until the page loses the focus; Escape gives
+        the report and status 0."""
         self.open('?model=knot&mode=1')
         self.assertSamePicture(self.first_picture(), self.native.frame('1', ['knot']))
 
@@ -235,6 +236,16 @@ class PageTest(unittest.TestCase):
         self.wait_presentations(2)
         turned = self.screen()
         self.assertNotEqual(turned[2], solid[2], 'holding Right did not turn the model')
+
+        # The page losing the focus releases the keys held on it.
+        self.keys('+right')
+        self.wait_presentations(5)
+        self.js('window.dispatchEvent(new Event("blur"))')
+        self.wait_presentations(3)
+        still = self.screen()
+        self.wait_presentations(5)
+        self.assertEqual(self.screen()[2], still[2], 'Right stayed held after the focus was lost')
+        self.keys('-right')
 
         self.end_run()
         self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
