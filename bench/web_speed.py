@@ -60,8 +60,8 @@ def main():
     model = sys.argv[2] if len(sys.argv) > 2 else 'knot15000'
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 5.0
     modes = sys.argv[4].split(',') if len(sys.argv) > 4 else ['1', '5']
-    headless = os.path.join(build, 'glintorb-headless')
-    data = os.path.join(ROOT, 'data')
+    headless = os.path.join(build, 'bin', 'glintorb-headless')
+    data = os.path.join(build, 'share', 'glintorb')
     test_page.OPTIONS = type('Options', (), {'site': os.path.join(build, 'web'),
                                              'serve': os.path.join(ROOT, 'frontends', 'web', 'serve.py')})
     server = test_page.Server()

@@ -13,19 +13,19 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "driver/driver.h"
+#include "frontends/common/png_image.h"
+#include "frontends/common/program_args.h"
 #include "frontends/common/set1_keys.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/png_image.h"
 #include "platform/video.h"
-#include "platform/web/web_console.h"
+#include "platform/web_console.h"
 
 namespace {
 
@@ -210,8 +210,7 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations
 
 }  // extern "C"
 
-// On the program's thread. The page passes its own options first; the program sees its own
-// name and then exactly the program arguments.
+// On the program's thread. The page passes its own options first, then the program's.
 int main(int argc, char** argv) {
     int first_program_argument = 1;
     for (; first_program_argument < argc; first_program_argument++) {
@@ -223,10 +222,7 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    std::vector<char*> program_argv;
-    program_argv.push_back(const_cast<char*>("glintorb"));
-    for (int i = first_program_argument; i < argc; i++) program_argv.push_back(argv[i]);
-    program_argv.push_back(nullptr);
+    ProgramArguments program(argc, argv, first_program_argument);
     machine_attach(&monitor);
-    return machine_run(glintorb_main, int(program_argv.size()) - 1, program_argv.data());
+    return machine_run(glintorb_main, program.argc(), program.argv());
 }

@@ -1,5 +1,6 @@
 # The web page, built with emscripten beside the native programs, and its browser tests.
-# Included by the top-level CMakeLists.txt; the page's own build is frontends/web/CMakeLists.txt.
+# Included by the top-level CMakeLists.txt of the native build; the page's own build (the same
+# top-level file configured with emcmake) is frontends/web/CMakeLists.txt.
 #
 # The site is written to ${CMAKE_BINARY_DIR}/web. Its parts from npm (coi-serviceworker, pinned
 # in frontends/web/npm/package-lock.json) are installed into the build tree; where npm cannot
@@ -18,7 +19,7 @@ set(GLINTORB_WEB_SOURCE ${CMAKE_SOURCE_DIR}/frontends/web)
 find_program(GLINTORB_EMCMAKE emcmake)
 find_program(GLINTORB_NPM npm)
 
-if(GLINTORB_WEB AND GLINTORB_EMCMAKE)
+if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
   # Debian's emscripten finds its JavaScript tools' modules through NODE_PATH.
   set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
@@ -32,10 +33,10 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE)
   add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
 
   ExternalProject_Add(web
-    SOURCE_DIR ${GLINTORB_WEB_SOURCE}
+    SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
     CONFIGURE_COMMAND ${web_env} ${GLINTORB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
-      -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${CMAKE_SOURCE_DIR}/data/env.map
+      -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${GLINTORB_SHARE_DIR}/env.map
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
@@ -43,16 +44,16 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE)
     DEPENDS default_envmap web_npm)
 else()
   add_custom_target(web
-    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake) and GLINTORB_WEB=ON"
+    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv and GLINTORB_WEB=ON"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 
 # The browser tests run with Debian's python3, where python3-selenium is installed.
 find_program(GLINTORB_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
-if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3)
+if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3 AND TARGET glintorb-headless AND TARGET default_envmap)
   add_test(NAME web_page
     COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_page.py
       --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
-      --data ${CMAKE_SOURCE_DIR}/data --serve ${GLINTORB_WEB_SOURCE}/serve.py)
+      --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py)
   set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
 endif()

@@ -6,7 +6,7 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/web/web_console.h"
+#include "platform/web_console.h"
 
 namespace {
 std::mutex console_lock;
