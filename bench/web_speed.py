@@ -2,7 +2,8 @@
 """The web page's true speed against the native headless runner's, from the program's own
 report ("Rendering speed: ... frames/sec"), on one model in each mode asked for.
 
-    bench/web_speed.py BUILD [MODEL] [SECONDS] [MODES]      (default knot15000, 5 s, 1 and 5)
+    bench/web_speed.py BUILD [MODEL] [SECONDS] [MODES] [RUNS]
+                                  (default knot15000, 5 s, modes 1 and 5, 3 runs: the median)
 
 The page runs unpaced (&unpaced=1) in headless Chromium, served by frontends/web/serve.py;
 the native run is glintorb-headless on the real clock. Both turn the model (Right held) for
@@ -11,6 +12,7 @@ python3-selenium, chromium and chromium-driver, and a build with the web page.
 """
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -60,6 +62,7 @@ def main():
     model = sys.argv[2] if len(sys.argv) > 2 else 'knot15000'
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 5.0
     modes = sys.argv[4].split(',') if len(sys.argv) > 4 else ['1', '5']
+    runs = int(sys.argv[5]) if len(sys.argv) > 5 else 3
     headless = os.path.join(build, 'bin', 'glintorb-headless')
     data = os.path.join(build, 'share', 'glintorb')
     test_page.OPTIONS = type('Options', (), {'site': os.path.join(build, 'web'),
@@ -71,8 +74,10 @@ def main():
             print(f'| {model}, mode | native frames/s | page frames/s | page / native |')
             print('|---|---|---|---|')
             for mode in modes:
-                native = native_fps(headless, data, model, mode, seconds)
-                page = page_fps(browser, server.url, model, mode, seconds)
+                native = statistics.median(native_fps(headless, data, model, mode, seconds)
+                                           for _ in range(runs))
+                page = statistics.median(page_fps(browser, server.url, model, mode, seconds)
+                                         for _ in range(runs))
                 print(f'| {mode} | {native:.1f} | {page:.1f} | {page / native:.2f} |', flush=True)
         finally:
             browser.quit()
