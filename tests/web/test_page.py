@@ -216,13 +216,20 @@ class PageTest(unittest.TestCase):
 
     # ---- Cases ---------------------------------------------------------------------------
     def test_frames_keys_and_report(self):
-        """Mode 1: the first frame as native; W toggles the wireframe, which also matches the
-        native one; holding Right turns the model until the page loses the focus; Escape gives
+        """Mode 1: the first frame as native; W held freezes the picture, and its release toggles
+        the wireframe, which also matches the native one; holding Right turns the model until the page loses the focus; Escape gives
         the report and status 0."""
         self.open('?model=knot&mode=1')
         self.assertSamePicture(self.first_picture(), self.native.frame('1', ['knot']))
 
-        self.keys('w')
+        # While W is held the program waits for its release and presents nothing; the page
+        # keeps answering meanwhile.
+        self.keys('+w')
+        time.sleep(0.2)
+        held = self.presentations()
+        time.sleep(0.3)
+        self.assertEqual(self.presentations(), held, 'frames were presented while W was held')
+        self.keys('-w')
         self.wait_presentations(3)
         wire = self.native.frame('1', ['knot'], keys='0:+w,0+100ms:-w,2:+esc', frame=1)
         self.assertSamePicture(self.screen(), wire)
