@@ -22,10 +22,11 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "frontends/common/set1_keys.h"
+#include "platform/conio.h"
+#include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
-#include "platform/web_console.h"
 
 namespace {
 
@@ -119,39 +120,6 @@ void send(Set1Key key, bool pressed) {
     for (int i = 0; i < count; i++) kbc_send_scan(bytes[i]);
 }
 
-// What the console reads for a key typed in text mode, written to `out`: the character
-// itself, the control keys' codes, or for a named key without a character its scan code
-// behind 0 (0xE0 for the keys added with the 101-key keyboard), as a PC's console gives
-// them. Returns how many codes (0 for modifiers and characters beyond ASCII).
-int console_codes(std::string_view name, Set1Key key, int out[2]) {
-    if (name.size() == 1) {
-        if (name[0] < 0x20 || name[0] >= 0x7F) return 0;
-        out[0] = name[0];
-        return 1;
-    }
-    struct Named {
-        std::string_view name;
-        int character;
-    };
-    static constexpr Named NAMED[] = {{"Enter", 13}, {"Escape", 27}, {"Backspace", 8}, {"Tab", 9}};
-    for (const Named& n : NAMED) {
-        if (name == n.name) {
-            out[0] = n.character;
-            return 1;
-        }
-    }
-    static constexpr std::string_view MODIFIERS[] = {"Shift", "Control", "Alt", "AltGraph", "Meta",
-                                                     "CapsLock", "NumLock", "ScrollLock"};
-    for (std::string_view m : MODIFIERS) {
-        if (name == m) return 0;
-    }
-    // Named keys are words of ASCII letters; anything else is a character beyond ASCII.
-    if (key.code == 0 || name.empty() || uint8_t(name[0]) >= 0x80) return 0;
-    out[0] = key.extended ? 0xE0 : 0;
-    out[1] = key.code;
-    return 2;
-}
-
 }  // namespace
 
 extern "C" {
@@ -159,12 +127,8 @@ extern "C" {
 // A key went down or up on the page: `code` is the key's physical name (KeyboardEvent.code),
 // `name` what it types (KeyboardEvent.key). Repeats of a held key arrive as further presses.
 EMSCRIPTEN_KEEPALIVE void web_key(const char* code, const char* name, int pressed) {
+    (void)name;
     Set1Key key = set1_key_of_dom(code);
-    if (pressed && monitor.text_mode()) {
-        int codes[2];
-        int count = console_codes(name, key, codes);
-        for (int i = 0; i < count; i++) console_type(codes[i]);
-    }
     if (key.code == 0) return;
     int id = (key.extended ? 0x100 : 0) | key.code;
     if (pressed) {
@@ -181,8 +145,8 @@ EMSCRIPTEN_KEEPALIVE void web_release_keys() {
     held.clear();
 }
 
-// A key typed at the console directly (the menu key the page types for the person).
-EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type(character); }
+// A character typed at the console directly (the menu key the page types for the person).
+EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type_ahead(uint8_t(character), 0); }
 
 // At an animation frame: 1 when the canvas must show a new picture (web_width x web_height
 // pixels at web_rgba; 0 x 0 in text mode), else 0.
@@ -224,5 +188,6 @@ int main(int argc, char** argv) {
     }
     ProgramArguments program(argc, argv, first_program_argument);
     machine_attach(&monitor);
+    console_output_to_screen();
     return machine_run(glintorb_main, program.argc(), program.argv());
 }

@@ -1,41 +1,75 @@
-// The console in a web page: keys come from the page through console_type, output goes to
-// standard output, which the page shows.
+// The console in a web page: keys come only from the BIOS type-ahead buffer, which the page's
+// key events fill through the keyboard controller as a PC's keyboard does; output goes to
+// standard output and error (which the page shows) and to the text screen. The program's
+// thread waits for a key; the page never does.
 #include "platform/conio.h"
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
-#include "platform/web_console.h"
+#include "platform/console_output.h"
 
 namespace {
 std::mutex console_lock;
-std::condition_variable console_typed;
-std::deque<int> console_keys;   // keys typed and not yet read, oldest first
+std::condition_variable console_key_typed;
+std::deque<uint8_t> console_typed;     // the BIOS type-ahead buffer
+bool console_keyboard_gone = false;    // the page has let the keyboard go
 }  // namespace
 
-void console_type(int key) {
-    {
-        std::lock_guard<std::mutex> guard(console_lock);
-        if (console_keys.size() >= CONSOLE_QUEUE_SIZE) return;
-        console_keys.push_back(key & 0xFF);
-    }
-    console_typed.notify_one();
-}
-
-// The page never ends its input: the program waits until a key is typed.
+// The page's keyboard never ends: the program waits until a key is typed.
 int getch() {
-    std::unique_lock<std::mutex> guard(console_lock);
-    console_typed.wait(guard, [] { return !console_keys.empty(); });
-    int key = console_keys.front();
-    console_keys.pop_front();
+    console_output_show_pending();
+    int key;
+    {
+        std::unique_lock<std::mutex> guard(console_lock);
+        console_key_typed.wait(guard, [] { return console_keyboard_gone || !console_typed.empty(); });
+        if (console_keyboard_gone) {
+            guard.unlock();
+            std::exit(0);
+        }
+        key = console_typed.front();
+        console_typed.pop_front();
+    }
     return key;
 }
 
 int _conio_kbhit() {
+    console_output_show_pending();
     std::lock_guard<std::mutex> guard(console_lock);
-    return console_keys.empty() ? 0 : 1;
+    return !console_keyboard_gone && !console_typed.empty() ? 1 : 0;
 }
 
-// The page's console has no mode to put back.
+// The page's console has no terminal mode to put back.
 void console_restore() {}
+
+void console_type_ahead(uint8_t character, uint8_t scan) {
+    {
+        std::lock_guard<std::mutex> guard(console_lock);
+        if (console_keyboard_gone) return;
+        int needed = character == 0 ? 2 : 1;
+        if (int(console_typed.size()) + needed > CONSOLE_TYPE_AHEAD) return;
+        console_typed.push_back(character);
+        if (character == 0) console_typed.push_back(scan);
+    }
+    console_key_typed.notify_one();
+}
+
+// The page is the only keyboard, and always there.
+void console_keyboard_attached() {}
+
+void console_keyboard_closed() {
+    {
+        std::lock_guard<std::mutex> guard(console_lock);
+        console_keyboard_gone = true;
+        console_typed.clear();
+    }
+    console_key_typed.notify_all();
+}
+
+void console_reset() {
+    std::lock_guard<std::mutex> guard(console_lock);
+    console_typed.clear();
+    console_keyboard_gone = false;
+}

@@ -7,11 +7,13 @@
 #include <cstdlib>
 
 #include "platform/conio.h"
+#include "platform/console_output.h"
 #include "platform/machine.h"
 #include "platform/surroundings.h"
 
 namespace {
 void machine_at_exit() {
+    console_output_end();
     console_restore();
     surroundings_program_ending(EM_ASM_INT({ return EXITSTATUS; }));
 }
