@@ -50,3 +50,17 @@ void text_screen_picture(const TextScreen& screen, bool cursor_shown, const Cons
 }
 
 bool text_cursor_lit(uint64_t elapsed_ms) { return (elapsed_ms / TEXT_CURSOR_BLINK_MS) % 2 == 0; }
+
+bool TextScreenView::refresh(uint64_t elapsed_ms, bool cursor_allowed, bool always, const ConsoleFont& font,
+                             VisibleScreen& out) {
+    TextScreen text;
+    if (!video_text_screen(text)) return false;
+    bool lit = text_cursor_lit(elapsed_ms);
+    bool same = lit == lit_ && text.cursor_column == last_.cursor_column && text.cursor_row == last_.cursor_row &&
+                std::memcmp(text.cells, last_.cells, sizeof text.cells) == 0;
+    if (same && !always) return false;
+    last_ = text;
+    lit_ = lit;
+    text_screen_picture(last_, lit && cursor_allowed, font, out);
+    return true;
+}

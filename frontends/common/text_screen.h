@@ -25,3 +25,18 @@ void text_screen_picture(const TextScreen& screen, bool cursor_shown, const Cons
 
 // Whether the blinking cursor is lit `elapsed_ms` after the text screen appeared.
 bool text_cursor_lit(uint64_t elapsed_ms);
+
+// A monitor's view of the text screen: it redraws the picture only when text memory, the
+// cursor's place or its blink changed since it last drew.
+class TextScreenView {
+public:
+    // Takes the adapter's text screen `elapsed_ms` after text mode appeared and draws it into
+    // `out` when it changed, or with `always`; the cursor shows only while `cursor_allowed`.
+    // Answers whether it drew (false outside text mode, where `out` is left alone).
+    bool refresh(uint64_t elapsed_ms, bool cursor_allowed, bool always, const ConsoleFont& font,
+                 VisibleScreen& out);
+
+private:
+    TextScreen last_;
+    bool lit_ = false;
+};

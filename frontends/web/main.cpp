@@ -1,11 +1,13 @@
-// glintorb in a web page: the program on the emulated PC, its screen on the page's canvas and
-// its keys from the page's keyboard. The console is a text area of the page.
+// glintorb in a web page: the program on the emulated PC, its screen on the page's canvas (the
+// text screen too) and its keys from the page's keyboard. The console's text is also kept in a
+// text area beside the canvas.
 //
 //   main [--unpaced] [--] [PROGRAM ARGUMENTS]     (the page passes these)
 //
 // The program runs on a thread of its own (main itself is moved off the page's thread); the
 // page's thread plays the monitor and the keyboard: at every animation frame it draws the
-// picture of the latest presentation, and it turns the page's key events into scan codes.
+// picture of the latest presentation, or the text screen in text mode, and it turns the page's
+// key events into scan codes.
 // They meet in WebMonitor below. The functions under `extern "C"` are what the page's script
 // calls, all on the page's thread.
 #include <emscripten/em_asm.h>
@@ -15,13 +17,16 @@
 #include <cstdint>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "driver/driver.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
+#include "frontends/common/font_table.h"
 #include "frontends/common/set1_keys.h"
+#include "frontends/common/text_screen.h"
 #include "platform/conio.h"
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
@@ -64,6 +69,8 @@ public:
             ending_ = true;
         }
         wanted_.notify_all();
+        // The last screen (the report, or the program's message) stays on the canvas.
+        EM_ASM({ Module.glintorbLastPicture(); });
         MAIN_THREAD_ASYNC_EM_ASM({ Module.glintorbEnded($0); }, status);
     }
 
@@ -109,10 +116,48 @@ private:
 WebMonitor monitor;
 
 // The page's side, touched only on the page's thread.
-VisibleScreen shown;              // the picture on the canvas
-std::vector<uint32_t> shown_rgba; // the same through the DAC, 8-bit red, green, blue, alpha
-uint8_t shown_palette[768];       // the DAC's colours as 8-bit values
+VisibleScreen shown;              // the program's latest picture taken (0 x 0 in text mode)
+uint8_t shown_palette[768];       // its DAC colours as 8-bit values
+VisibleScreen text_picture;       // the text screen as last drawn
+TextScreenView text_view;
+bool showing_text = false;        // the canvas shows the text screen
+double text_since_ms = 0;         // when it appeared
+ConsoleFont console_font;         // read at the first animation frame
+bool console_font_read = false;
+std::vector<uint32_t> canvas_rgba;   // what the canvas shows: 8-bit red, green, blue, alpha
+int canvas_width = 0, canvas_height = 0;
 std::set<int> held;               // keys whose press went to the PC: (extended << 8) | code
+
+// The page's packed copy of the console font's glyph table (frontends/common/font_table.h).
+constexpr char WEB_CONSOLE_FONT[] = "/glintorb/console.font";
+
+const ConsoleFont& font() {
+    if (!console_font_read) {
+        console_font_read = true;
+        std::string error;
+        if (!font_table_load(WEB_CONSOLE_FONT, console_font, &error)) {
+            EM_ASM({ console.warn('glintorb page: no console font (' + UTF8ToString($0) + '): the text screen shows no characters'); },
+                   error.c_str());
+        }
+    }
+    return console_font;
+}
+
+// `picture` through its DAC into canvas_rgba.
+void to_canvas(const VisibleScreen& picture, uint8_t palette[768]) {
+    uint32_t colours[256];
+    for (int i = 0; i < 768; i++) palette[i] = dac_to_8bit(picture.dac[i]);
+    for (int i = 0; i < 256; i++) {
+        // Canvas pixels are bytes red, green, blue, alpha; little-endian words.
+        colours[i] = 0xFF000000u | uint32_t(palette[3 * i + 2]) << 16 | uint32_t(palette[3 * i + 1]) << 8 |
+                     palette[3 * i];
+    }
+    canvas_width = picture.width;
+    canvas_height = picture.height;
+    size_t count = size_t(canvas_width) * size_t(canvas_height);
+    canvas_rgba.resize(count);
+    for (size_t i = 0; i < count && i < picture.pixels.size(); i++) canvas_rgba[i] = colours[picture.pixels[i]];
+}
 
 void send(Set1Key key, bool pressed) {
     uint8_t bytes[2];
@@ -148,26 +193,33 @@ EMSCRIPTEN_KEEPALIVE void web_release_keys() {
 // A character typed at the console directly (the menu key the page types for the person).
 EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type_ahead(uint8_t(character), 0); }
 
-// At an animation frame: 1 when the canvas must show a new picture (web_width x web_height
-// pixels at web_rgba; 0 x 0 in text mode), else 0.
-EMSCRIPTEN_KEEPALIVE int web_animation_frame() {
-    if (!monitor.animation_frame(shown)) return 0;
-    uint32_t colours[256];
-    for (int i = 0; i < 768; i++) shown_palette[i] = dac_to_8bit(shown.dac[i]);
-    for (int i = 0; i < 256; i++) {
-        // Canvas pixels are bytes red, green, blue, alpha; little-endian words.
-        colours[i] = 0xFF000000u | uint32_t(shown_palette[3 * i + 2]) << 16 |
-                     uint32_t(shown_palette[3 * i + 1]) << 8 | shown_palette[3 * i];
+// At an animation frame (`now_ms` on the page's clock): 1 when the canvas must show a new
+// picture (web_canvas_width x web_canvas_height pixels at web_canvas_rgba), else 0. In text
+// mode that is the text screen, whenever it or its cursor changed; the cursor is left out once
+// the program has `ended`.
+EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int ended) {
+    bool changed = monitor.animation_frame(shown);
+    if (monitor.text_mode()) {
+        bool appeared = !showing_text;
+        if (appeared) text_since_ms = now_ms;
+        uint64_t elapsed_ms = uint64_t(now_ms > text_since_ms ? now_ms - text_since_ms : 0);
+        if (!text_view.refresh(elapsed_ms, !ended, appeared || ended, font(), text_picture)) return 0;
+        showing_text = true;
+        uint8_t text_palette[768];
+        to_canvas(text_picture, text_palette);
+        return 1;
     }
-    size_t count = size_t(shown.width) * size_t(shown.height);
-    shown_rgba.resize(count);
-    for (size_t i = 0; i < count && i < shown.pixels.size(); i++) shown_rgba[i] = colours[shown.pixels[i]];
+    showing_text = false;
+    if (!changed) return 0;
+    to_canvas(shown, shown_palette);
     return 1;
 }
 
+EMSCRIPTEN_KEEPALIVE int web_canvas_width() { return canvas_width; }
+EMSCRIPTEN_KEEPALIVE int web_canvas_height() { return canvas_height; }
+EMSCRIPTEN_KEEPALIVE const uint32_t* web_canvas_rgba() { return canvas_rgba.data(); }
 EMSCRIPTEN_KEEPALIVE int web_width() { return shown.width; }
 EMSCRIPTEN_KEEPALIVE int web_height() { return shown.height; }
-EMSCRIPTEN_KEEPALIVE const uint32_t* web_rgba() { return shown_rgba.data(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return shown.pixels.data(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return shown_palette; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations(); }

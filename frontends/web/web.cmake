@@ -32,16 +32,26 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
     COMMENT "Installing the web page's npm packages")
   add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
 
+  # The text screen's font as a glyph table (the page has no zlib to read the PSF file).
+  set(web_font ${CMAKE_BINARY_DIR}/web-font/console.font)
+  add_custom_command(OUTPUT ${web_font}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
+    COMMAND glintorb-fonttable ${web_font}
+    DEPENDS glintorb-fonttable
+    COMMENT "Writing the web page's console font table")
+  add_custom_target(web_font DEPENDS ${web_font})
+
   ExternalProject_Add(web
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
     CONFIGURE_COMMAND ${web_env} ${GLINTORB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
       -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${GLINTORB_SHARE_DIR}/env.map
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
+      -DGLINTORB_CONSOLE_FONT=${web_font}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    DEPENDS default_envmap web_npm)
+    DEPENDS default_envmap web_npm web_font)
 else()
   add_custom_target(web
     COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv and GLINTORB_WEB=ON"

@@ -240,17 +240,9 @@ private:
     // The text screen into shown_, and into the window when it changed or the cursor blinked
     // (or `always`). Outside text mode it leaves shown_ alone.
     void text_screen(bool always) {
-        TextScreen text;
-        if (!video_text_screen(text)) return;
         auto elapsed = std::chrono::steady_clock::now() - text_since_;
-        bool lit = text_cursor_lit(uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
-        bool same = lit == text_cursor_lit_ && text.cursor_column == text_.cursor_column &&
-                    text.cursor_row == text_.cursor_row && std::memcmp(text.cells, text_.cells, sizeof text.cells) == 0;
-        if (same && !always) return;
-        text_ = text;
-        text_cursor_lit_ = lit;
-        text_screen_picture(text_, lit && !holding_, *options_.font, shown_);
-        window_.show(shown_);
+        uint64_t elapsed_ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        if (text_view_.refresh(elapsed_ms, !holding_, always, *options_.font, shown_)) window_.show(shown_);
     }
 
     void handle(const SDL_Event& event) {
@@ -470,8 +462,7 @@ private:
     VisibleScreen shown_;              // what the window shows now
     int graphics_width_ = 0;           // 0 in text mode
     int graphics_height_ = 0;
-    TextScreen text_;                  // the text screen last drawn
-    bool text_cursor_lit_ = false;
+    TextScreenView text_view_;         // the text screen as last drawn
     std::chrono::steady_clock::time_point text_since_ = std::chrono::steady_clock::now();
     GifRecorder recorder_;             // F9's recording
     std::set<SDL_Scancode> held_;      // keys whose press went to the PC and no release yet

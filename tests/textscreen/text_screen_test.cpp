@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/font_table.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/text_screen.h"
+#include "platform/dpmi.h"
+#include "platform/machine.h"
 #include "support/support.h"
 
 namespace {
@@ -147,6 +150,49 @@ TEST(ConsoleFont, FilesAreReadCompressedOrPlain) {
     EXPECT_NE(error.find("cut.psf: the font file ends inside its glyphs"), std::string::npos) << error;
 }
 
+// The glyph table the web page reads: the system font comes back glyph for glyph, from a
+// file too; tables of the wrong height or size are refused with the reason.
+TEST(FontTable, TheSystemFontSurvivesTheTableAndBadTablesAreRefused) {
+    static ConsoleFont font, back;
+    std::string error;
+    ASSERT_TRUE(psf_font_load(PSF_CONSOLE_FONT, font, &error)) << error;
+    std::vector<uint8_t> table = font_table_bytes(font);
+    ASSERT_EQ(table.size(), 1 + 256 * size_t(font.height));
+    ScratchDir dir("font-table");
+    std::string path = dir.write("console.font", std::string(table.begin(), table.end()));
+    ASSERT_TRUE(font_table_load(path, back, &error)) << error;
+    EXPECT_EQ(back.height, font.height);
+    EXPECT_EQ(std::memcmp(back.glyphs, font.glyphs, sizeof font.glyphs), 0);
+
+    std::vector<uint8_t> longer = table;
+    longer.push_back(0);
+    std::vector<uint8_t> high(1 + 256 * 33, 0);
+    high[0] = 33;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        const char* reason;
+    } cases[] = {
+        {"empty", {}, "the font table is empty"},
+        {"height 0", {0}, "glyph height 0 is not 1 to 32"},
+        {"height 33", high, "glyph height 33 is not 1 to 32"},
+        {"cut short", std::vector<uint8_t>(table.begin(), table.end() - 1), "not the 4097 of 256 glyphs of 16 rows"},
+        {"a byte too many", longer, "has 4098 bytes"},
+    };
+    for (const Case& c : cases) {
+        ConsoleFont kept;
+        kept.height = 99;
+        EXPECT_FALSE(font_table_parse(c.data.data(), c.data.size(), kept, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(kept.height, 99) << c.what << ": the font is left as it was";
+    }
+    EXPECT_FALSE(font_table_load(dir.file("missing.font"), back, &error));
+    EXPECT_NE(error.find("missing.font"), std::string::npos) << error;
+    std::string big = dir.write("big.font", std::string(1 + 256 * 32 + 10, char(16)));
+    EXPECT_FALSE(font_table_load(big, back, &error));
+    EXPECT_NE(error.find("big.font: the font table has 8194 bytes"), std::string::npos) << error;
+}
+
 // A font whose every glyph has the leftmost and rightmost pixel lit on every row.
 ConsoleFont edges_font() {
     ConsoleFont font;
@@ -207,6 +253,35 @@ TEST(TextScreenPicture, CellsAttributesNinthColumnAndCursor) {
     EXPECT_TRUE(text_cursor_lit(0));
     EXPECT_FALSE(text_cursor_lit(TEXT_CURSOR_BLINK_MS));
     EXPECT_TRUE(text_cursor_lit(2 * TEXT_CURSOR_BLINK_MS + 5));
+}
+
+// A monitor's view redraws when text memory, the cursor or its blink changed, or when asked;
+// without the cursor allowed its cell stays dark; in graphics there is nothing to draw.
+TEST(TextScreenView, RedrawsOnlyWhatChanged) {
+    machine_reset();
+    ConsoleFont font = edges_font();
+    TextScreenView view;
+    VisibleScreen out;
+    EXPECT_TRUE(view.refresh(0, true, false, font, out)) << "the first look draws";
+    EXPECT_FALSE(view.refresh(10, true, false, font, out)) << "nothing changed";
+    EXPECT_TRUE(view.refresh(10, true, true, font, out)) << "always";
+    video_teletype("A", 1);
+    EXPECT_TRUE(view.refresh(20, true, false, font, out)) << "a character and the cursor moved";
+    EXPECT_EQ(pixel(out, 0, 0), 7);
+    EXPECT_EQ(pixel(out, 9, 13), 7) << "the cursor is lit in its new cell";
+    EXPECT_FALSE(view.refresh(30, true, false, font, out));
+    EXPECT_TRUE(view.refresh(TEXT_CURSOR_BLINK_MS, true, false, font, out)) << "the blink";
+    EXPECT_EQ(pixel(out, 9, 13), 0);
+    EXPECT_TRUE(view.refresh(2 * TEXT_CURSOR_BLINK_MS, false, false, font, out)) << "lit again, but not allowed";
+    EXPECT_EQ(pixel(out, 9, 13), 0);
+
+    _go32_dpmi_registers regs{};
+    regs.ax = 0x0013;
+    _go32_dpmi_simulate_int(0x10, &regs);
+    out.width = 1;
+    EXPECT_FALSE(view.refresh(0, true, true, font, out)) << "graphics";
+    EXPECT_EQ(out.width, 1) << "left alone";
+    machine_reset();
 }
 
 }  // namespace

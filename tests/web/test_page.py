@@ -210,6 +210,32 @@ class PageTest(unittest.TestCase):
             differing = sum(1 for a, b in zip(page[2], native[2]) if a != b)
             self.fail(f'{differing} pixels differ')
 
+    def text_rows(self):
+        """The canvas as the text screen: (width, height, lit pixels in each of the 25 rows)."""
+        return self.js('''
+            const c = document.getElementById('screen');
+            const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+            const rows = [];
+            for (let r = 0; r < 25; r++) {
+              let lit = 0;
+              for (let y = r * 16; y < r * 16 + 16 && y < c.height; y++)
+                for (let x = 0; x < c.width; x++) {
+                  const i = (y * c.width + x) * 4;
+                  if (d[i] | d[i + 1] | d[i + 2]) lit++;
+                }
+              rows.push(lit);
+            }
+            return [c.width, c.height, rows];''')
+
+    def wait_text_screen(self, what):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            width, height, rows = self.text_rows()
+            if (width, height) == (720, 400) and rows[0] > 0:
+                return rows
+            time.sleep(0.05)
+        self.fail(f'the canvas never showed {what} as a text screen')
+
     def end_run(self):
         self.keys('esc')
         self.wait_for('window.glintorb.exitStatus !== null', 'the end of the run')
@@ -261,6 +287,25 @@ class PageTest(unittest.TestCase):
         self.assertIn('Rendering speed:', text)
         self.assertRegex(text, r'Distance: \d+, theta:\d+, phi:60')
         self.assertTrue(self.js('return !document.getElementById("again").hidden'), 'no start again')
+
+    def test_menu_on_the_text_screen(self):
+        """Before a mode is chosen the canvas shows the text screen, 720 x 400, with the menu's
+        lines where the console has them and nothing below; a menu key typed on the page picks
+        the mode."""
+        self.open('?model=cube')
+        rows = self.wait_text_screen('the menu')
+        lines = self.js('return window.glintorb.console').split('\n')
+        self.assertEqual(lines[0], 'Select mode:')
+        menu = len([line for line in lines if line.strip()])
+        for row in range(menu):
+            self.assertGreater(rows[row], 0, f'row {row} ({lines[row]!r}) is blank on the canvas')
+        self.assertEqual(rows[menu + 1:], [0] * (24 - menu), 'text below the menu')
+        self.assertIsNone(self.js('return window.glintorb.screen()'), 'a picture in text mode')
+        self.browser.find_element('tag name', 'body').send_keys('1')
+        self.assertSamePicture(self.first_picture(), self.native.frame('1', ['cube']))
+        self.end_run()
+        rows = self.wait_text_screen('the report')
+        self.assertGreater(sum(rows), 0)
 
     def test_vesa_mode_first_frame(self):
         """A VESA mode (640 x 480) with program arguments from the address."""

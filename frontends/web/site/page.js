@@ -13,6 +13,7 @@
   const MAX_FILE_BYTES = 16 * 1024 * 1024;   // larger picks are refused before they are read
   const MAX_ARGUMENTS = 8;                    // the program refuses more than four anyway
   const STORE_NAME = 'glintorb';
+  const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
 
   const params = new URLSearchParams(location.search);
   const consoleView = document.getElementById('console');
@@ -145,23 +146,28 @@
   }
   document.getElementById('fullscreen').addEventListener('click', toggleFullscreen);
 
+  // The program's picture, or the text screen, when it changed; once it has `ended`, the
+  // last screen without the cursor.
+  function draw(ended) {
+    if (!Module._web_animation_frame(performance.now(), ended ? 1 : 0)) return;
+    const width = Module._web_canvas_width(), height = Module._web_canvas_height();
+    if (width === 0 || height === 0) {
+      context.clearRect(0, 0, canvas.width, canvas.height);
+      return;
+    }
+    if (canvas.width !== width || canvas.height !== height || !picture) {
+      canvas.width = width;
+      canvas.height = height;
+      picture = context.createImageData(width, height);
+    }
+    const rgba = Module._web_canvas_rgba();
+    picture.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    context.putImageData(picture, 0, 0);
+  }
+
   function animationFrame() {
     if (!running) return;
-    if (Module._web_animation_frame()) {
-      const width = Module._web_width(), height = Module._web_height();
-      if (width === 0 || height === 0) {
-        context.clearRect(0, 0, canvas.width, canvas.height);
-      } else {
-        if (canvas.width !== width || canvas.height !== height || !picture) {
-          canvas.width = width;
-          canvas.height = height;
-          picture = context.createImageData(width, height);
-        }
-        const rgba = Module._web_rgba();
-        picture.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
-        context.putImageData(picture, 0, 0);
-      }
-    }
+    draw(false);
     requestAnimationFrame(animationFrame);
   }
 
@@ -227,9 +233,12 @@
         });
         requestAnimationFrame(animationFrame);
       },
-      // The program's end, from its exit handlers on this thread.
+      // The program's end, from its exit handlers on this thread: the last screen first,
+      // while the program's memory is still whole, then the status.
+      glintorbLastPicture() {
+        if (running) draw(true);
+      },
       glintorbEnded(code) {
-        context.clearRect(0, 0, canvas.width, canvas.height);
         ended(code, `ended with status ${code}`);
       },
       onAbort(what) {
@@ -257,6 +266,15 @@
     };
     if (navigator.serviceWorker && window.isSecureContext) {
       status.textContent = 'setting up the service worker...';
+      // The service worker's script reloads the page when its worker is active, but only if it
+      // sees that moment, which a slow first install can let pass unseen: the page then reloads
+      // itself once the worker is ready, once per visit.
+      navigator.serviceWorker.ready.then(() => {
+        if (sessionStorage.getItem(RELOADED_FOR_WORKER) === null) {
+          sessionStorage.setItem(RELOADED_FOR_WORKER, '1');
+          location.reload();
+        }
+      });
       setTimeout(failed, 5000);
     } else {
       failed();
@@ -264,6 +282,7 @@
     return;
   }
 
+  sessionStorage.removeItem(RELOADED_FOR_WORKER);
   if (params.get('picked') === '1') {
     storedFiles().then(start, (error) => {
       show(`glintorb page: the picked files are gone (${error}); running the bundled model`);
