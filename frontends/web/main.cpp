@@ -25,6 +25,7 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "frontends/common/font_table.h"
+#include "frontends/common/mouse.h"
 #include "frontends/common/set1_keys.h"
 #include "frontends/common/text_screen.h"
 #include "platform/conio.h"
@@ -75,20 +76,23 @@ public:
     }
 
     // Page thread, at an animation frame: takes the latest picture (an empty one in text mode)
-    // into `shown` and asks for the next. Answers true when `shown` changed.
-    bool animation_frame(VisibleScreen& shown) {
-        bool changed = false;
+    // into `shown`. Answers true when `shown` changed.
+    bool take_picture(VisibleScreen& shown) {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!have_latest_) return false;
+        std::swap(shown, latest_);
+        have_latest_ = false;
+        return true;
+    }
+
+    // Page thread, at the end of an animation frame: asks for the next picture, which lets a
+    // paced program go on from its retrace.
+    void want_next() {
         {
             std::lock_guard<std::mutex> guard(lock_);
-            if (have_latest_) {
-                std::swap(shown, latest_);
-                have_latest_ = false;
-                changed = true;
-            }
             page_wants_ = true;
         }
         wanted_.notify_all();
-        return changed;
     }
 
     bool text_mode() {
@@ -127,6 +131,8 @@ bool console_font_read = false;
 std::vector<uint32_t> canvas_rgba;   // what the canvas shows: 8-bit red, green, blue, alpha
 int canvas_width = 0, canvas_height = 0;
 std::set<int> held;               // keys whose press went to the PC: (extended << 8) | code
+MouseKeys mouse;                  // the mouse and the touch gestures as keys, in graphics only
+bool graphics_shown = false;      // the canvas shows the program's pictures
 
 // The page's packed copy of the console font's glyph table (frontends/common/font_table.h).
 constexpr char WEB_CONSOLE_FONT[] = "/glintorb/console.font";
@@ -159,6 +165,16 @@ void to_canvas(const VisibleScreen& picture, uint8_t palette[768]) {
     for (size_t i = 0; i < count && i < picture.pixels.size(); i++) canvas_rgba[i] = colours[picture.pixels[i]];
 }
 
+void send_bytes(const MouseKeys::Bytes& bytes) {
+    for (uint8_t byte : bytes) kbc_send_scan(byte);
+}
+
+void release_mouse() {
+    MouseKeys::Bytes bytes;
+    mouse.release_all(bytes);
+    send_bytes(bytes);
+}
+
 void send(Set1Key key, bool pressed) {
     uint8_t bytes[2];
     int count = set1_bytes(key, pressed, bytes);
@@ -184,10 +200,35 @@ EMSCRIPTEN_KEEPALIVE void web_key(const char* code, const char* name, int presse
     }
 }
 
-// The page lost the focus: every held key goes up, since its release will go elsewhere.
+// The page lost the focus: every held key goes up, since its release will go elsewhere, and
+// so does every key the mouse holds.
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {
     for (int id : held) send(Set1Key{uint8_t(id & 0xFF), (id & 0x100) != 0}, false);
     held.clear();
+    release_mouse();
+}
+
+// The mouse on the canvas (and the page's touch gestures, played as the mouse): a button
+// (`which` as MouseEvent.button: 0 left, 2 right) going down or up, motion in CSS pixels at
+// `now_ms`, wheel notches (positive away from the user). They reach the PC only while the
+// program's pictures show.
+EMSCRIPTEN_KEEPALIVE void web_mouse_button(int which, int pressed) {
+    if (!graphics_shown) return;
+    MouseButton button = which == 0 ? MouseButton::left : which == 2 ? MouseButton::right : MouseButton::other;
+    MouseKeys::Bytes bytes;
+    mouse.button(button, pressed != 0, bytes);
+    send_bytes(bytes);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse_motion(int dx, int dy, double now_ms) {
+    if (!graphics_shown) return;
+    MouseKeys::Bytes bytes;
+    mouse.motion(dx, dy, uint32_t(now_ms), bytes);
+    send_bytes(bytes);
+}
+
+EMSCRIPTEN_KEEPALIVE void web_mouse_wheel(int notches) {
+    if (graphics_shown) mouse.wheel(notches);
 }
 
 // A character typed at the console directly (the menu key the page types for the person).
@@ -198,21 +239,35 @@ EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type_ahead(uint8_t(c
 // mode that is the text screen, whenever it or its cursor changed; the cursor is left out once
 // the program has `ended`.
 EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int ended) {
-    bool changed = monitor.animation_frame(shown);
+    bool changed = monitor.take_picture(shown);
+    int drawn = 0;
     if (monitor.text_mode()) {
+        if (graphics_shown) release_mouse();
+        graphics_shown = false;
         bool appeared = !showing_text;
         if (appeared) text_since_ms = now_ms;
         uint64_t elapsed_ms = uint64_t(now_ms > text_since_ms ? now_ms - text_since_ms : 0);
-        if (!text_view.refresh(elapsed_ms, !ended, appeared || ended, font(), text_picture)) return 0;
+        if (text_view.refresh(elapsed_ms, !ended, appeared || ended, font(), text_picture)) {
+            uint8_t text_palette[768];
+            to_canvas(text_picture, text_palette);
+            drawn = 1;
+        }
         showing_text = true;
-        uint8_t text_palette[768];
-        to_canvas(text_picture, text_palette);
-        return 1;
+    } else {
+        showing_text = false;
+        graphics_shown = true;
+        // The mouse's keys change while the program waits in its retrace, so a wheel notch or
+        // a click lasts exactly one pass of its loop.
+        MouseKeys::Bytes bytes;
+        mouse.refresh(changed, uint32_t(now_ms), bytes);
+        send_bytes(bytes);
+        if (changed) {
+            to_canvas(shown, shown_palette);
+            drawn = 1;
+        }
     }
-    showing_text = false;
-    if (!changed) return 0;
-    to_canvas(shown, shown_palette);
-    return 1;
+    monitor.want_next();
+    return drawn;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_canvas_width() { return canvas_width; }

@@ -39,7 +39,7 @@
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "frontends/window/launch.h"
-#include "frontends/window/mouse.h"
+#include "frontends/common/mouse.h"
 #include "frontends/common/gif_recorder.h"
 #include "frontends/common/options.h"
 #include "frontends/window/refresh.h"

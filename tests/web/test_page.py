@@ -10,6 +10,7 @@ the browser or Selenium is not there.
 import argparse
 import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -306,6 +307,99 @@ class PageTest(unittest.TestCase):
         self.end_run()
         rows = self.wait_text_screen('the report')
         self.assertGreater(sum(rows), 0)
+
+    def native_start_distance(self, program_arguments):
+        result = self.native.run('1 ', '0:+esc', program_arguments)
+        return int(re.search(r'Distance: (\d+)', result.stdout.decode()).group(1))
+
+    def end_with_camera(self, start, notches_in, tilted):
+        """Ends the run; the report's "Distance: D, theta:T, phi:P" shows the zoom by `notches_in`
+        steps of dmi 10 from `start`, a turn to the right and, when `tilted`, a tilt upwards."""
+        self.end_run()
+        match = re.search(r'Distance: (\d+), theta:(-?\d+), phi:(-?\d+)', self.js('return window.glintorb.console'))
+        self.assertIsNotNone(match, 'no camera in the report')
+        distance, theta, phi = (int(n) for n in match.groups())
+        self.assertEqual(distance, start - notches_in * 10, 'the zoom')
+        self.assertGreater(theta, 0, 'dragging right turns as Right does')
+        if tilted:
+            self.assertLess(phi, 60, 'dragging up tilts as Up does')
+        else:
+            self.assertEqual(phi, 60, 'a level drag does not tilt')
+
+    @staticmethod
+    def lit(picture):
+        return sum(1 for p in picture[2] if p != 0)
+
+    def test_mouse_orbits_zooms_and_toggles_the_wireframe(self):
+        """The mouse as in the window: the right button toggles the wireframe (the canvas keeps no
+        context menu), a left drag right and up turns and tilts the camera, each wheel notch zooms
+        one step."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        arguments = ['torus', '2', '2', '10']
+        start = self.native_start_distance(arguments)
+        self.open('?model=torus&mode=1&args=2+2+10')
+        solid = self.first_picture()
+        canvas = self.browser.find_element('id', 'screen')
+        ActionChains(self.browser).context_click(canvas).perform()
+        self.wait_presentations(3)
+        self.assertSamePicture(self.screen(), self.native.frame('1', arguments, keys='0:+w,0+100ms:-w,2:+esc'))
+        self.assertFalse(self.js('''return document.getElementById('screen').dispatchEvent(
+            new MouseEvent('contextmenu', {bubbles: true, cancelable: true}))'''), 'the context menu was not kept back')
+        ActionChains(self.browser).context_click(canvas).perform()
+        self.wait_presentations(3)
+        self.assertSamePicture(self.screen(), solid)
+
+        drag = ActionChains(self.browser, duration=20).move_to_element(canvas).click_and_hold()
+        for dx, dy in [(6, 0)] * 15 + [(0, -6)] * 10:
+            drag.move_by_offset(dx, dy).pause(0.03)
+        drag.release().perform()
+        self.wait_presentations(3)
+        self.assertNotEqual(self.screen()[2], solid[2], 'the drag did not turn the model')
+        for notch in (-100, -100, -100, 100):
+            self.js('''document.getElementById('screen').dispatchEvent(new WheelEvent('wheel',
+                {deltaY: arguments[0], deltaMode: 0, bubbles: true, cancelable: true}))''', notch)
+        self.wait_presentations(8)
+        self.end_with_camera(start, 3 - 1, tilted=True)
+
+    def test_touch_drags_pinches_and_taps(self):
+        """Touch plays the mouse: one finger dragging right orbits, two fingers pinching apart
+        zoom in a step per 40 pixels, two fingers tapping toggle the wireframe."""
+        arguments = ['torus', '2', '2', '10']
+        start = self.native_start_distance(arguments)
+        self.open('?model=torus&mode=1&args=2+2+10')
+        solid = self.first_picture()
+        # Each step: [event, finger, x, y], then a pause of 20 ms.
+        gestures = [['pointerdown', 1, 100, 100]] + [['pointermove', 1, 100 + 6 * i, 100] for i in range(1, 16)]
+        gestures += [['pointerup', 1, 190, 100]]
+        gestures += [['pointerdown', 2, 100, 200], ['pointerdown', 3, 200, 200]]
+        gestures += [['pointermove', 3, 200 + 10 * i, 200] for i in range(1, 14)] + [['pointerup', 3, 330, 200], ['pointerup', 2, 100, 200]]
+        self.browser.execute_async_script('''
+            const [steps, done] = arguments;
+            const canvas = document.getElementById('screen');
+            const at = canvas.getBoundingClientRect();
+            let i = 0;
+            const next = () => {
+              if (i === steps.length) return done();
+              const [type, id, x, y] = steps[i++];
+              canvas.dispatchEvent(new PointerEvent(type, {pointerId: id, pointerType: 'touch', isPrimary: id === 1,
+                clientX: at.left + x, clientY: at.top + y, bubbles: true, cancelable: true}));
+              setTimeout(next, 20);
+            };
+            next();''', gestures)
+        self.wait_presentations(6)
+        turned = self.screen()
+        self.assertNotEqual(turned[2], solid[2], 'the drag did not turn the model')
+        self.js('''
+            const canvas = document.getElementById('screen');
+            const touch = (type, id, x) => canvas.dispatchEvent(new PointerEvent(type, {pointerId: id,
+              pointerType: 'touch', clientX: x, clientY: 50, bubbles: true, cancelable: true}));
+            touch('pointerdown', 4, 50); touch('pointerdown', 5, 150);
+            touch('pointerup', 4, 50); touch('pointerup', 5, 150);''')
+        self.wait_presentations(3)
+        wire = self.screen()
+        self.assertGreater(self.lit(wire), 0)
+        self.assertLess(self.lit(wire) * 3, self.lit(turned), 'the two-finger tap did not show the wireframe')
+        self.end_with_camera(start, 3, tilted=False)   # 130 pixels apart: three notches in
 
     def test_vesa_mode_first_frame(self):
         """A VESA mode (640 x 480) with program arguments from the address."""

@@ -189,6 +189,107 @@
     if (!browserKey(event)) event.preventDefault();
   }
 
+  // ---- The mouse and touch on the canvas ------------------------------------------------
+  // The mouse as the window takes it: a left drag orbits, the wheel zooms, the right button
+  // toggles the wireframe (the canvas keeps no context menu). Touch plays the mouse: one finger
+  // drags as the left button, two fingers pinching apart or together turn the wheel one notch
+  // per PINCH_NOTCH_PX of change in their distance, and two fingers tapping together (down and
+  // up within TAP_MS, moving less than TAP_SLOP_PX) click the right button.
+  const WHEEL_NOTCH = [100, 3, 1];   // a notch in pixels, lines, pages (WheelEvent.deltaMode)
+  const PINCH_NOTCH_PX = 40;
+  const TAP_MS = 300;
+  const TAP_SLOP_PX = 10;
+  const pointers = new Map();        // touching pointer id: its last position {x, y}
+  let dragger = null;                // the touch that drags as the left button
+  let pinch = null;                  // two fingers: {distance, start, moved}
+  let wheelRest = 0;                 // the part of a notch the wheel has turned so far
+
+  const mouseButton = (which, pressed) => running && Module._web_mouse_button(which, pressed ? 1 : 0);
+  const mouseMotion = (dx, dy) => running && Module._web_mouse_motion(Math.round(dx), Math.round(dy), performance.now());
+  const fingersApart = () => {
+    const [a, b] = [...pointers.values()];
+    return Math.hypot(a.x - b.x, a.y - b.y);
+  };
+
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // The mouse: its own events, which report every button (pointer events report only the
+  // first of buttons held together); a button let go outside the canvas still counts.
+  let mouseAt = null;
+  canvas.addEventListener('mousedown', (event) => {
+    event.preventDefault();
+    mouseAt = { x: event.clientX, y: event.clientY };
+    mouseButton(event.button, true);
+  });
+  window.addEventListener('mouseup', (event) => mouseButton(event.button, false));
+  window.addEventListener('mousemove', (event) => {
+    if (mouseAt === null) mouseAt = { x: event.clientX, y: event.clientY };
+    const dx = event.clientX - mouseAt.x, dy = event.clientY - mouseAt.y;
+    mouseAt = { x: event.clientX, y: event.clientY };
+    if (dx !== 0 || dy !== 0) mouseMotion(dx, dy);
+  });
+
+  // Touch (and pens): pointer events, which keep each finger apart.
+  canvas.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'mouse') return;
+    event.preventDefault();
+    try {
+      canvas.setPointerCapture(event.pointerId);   // its moves keep coming off the canvas
+    } catch (error) {
+      // the pointer is already gone: its end comes at once
+    }
+    pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    if (pointers.size === 1) {
+      dragger = event.pointerId;
+      mouseButton(0, true);
+    } else if (pointers.size === 2) {
+      if (dragger !== null) mouseButton(0, false);
+      dragger = null;
+      pinch = { distance: fingersApart(), start: performance.now(), moved: 0 };
+    }
+  });
+  canvas.addEventListener('pointermove', (event) => {
+    const last = pointers.get(event.pointerId);
+    if (!last) return;
+    const dx = event.clientX - last.x, dy = event.clientY - last.y;
+    pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    if (event.pointerId === dragger) {
+      mouseMotion(dx, dy);
+    } else if (pinch && pointers.size === 2) {
+      pinch.moved += Math.hypot(dx, dy);
+      const notches = Math.trunc((fingersApart() - pinch.distance) / PINCH_NOTCH_PX);
+      if (notches !== 0 && running) {
+        Module._web_mouse_wheel(notches);
+        pinch.distance += notches * PINCH_NOTCH_PX;
+      }
+    }
+  });
+  const pointerEnd = (event) => {
+    if (!pointers.delete(event.pointerId)) return;
+    if (event.pointerId === dragger) {
+      dragger = null;
+      mouseButton(0, false);
+    }
+    if (pinch) {
+      const tapped = event.type === 'pointerup' && performance.now() - pinch.start < TAP_MS &&
+        pinch.moved < TAP_SLOP_PX;
+      pinch = null;   // one tap or pinch per two fingers; the finger left does nothing more
+      if (tapped) {
+        mouseButton(2, true);
+        mouseButton(2, false);
+      }
+    }
+  };
+  canvas.addEventListener('pointerup', pointerEnd);
+  canvas.addEventListener('pointercancel', pointerEnd);
+  canvas.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    wheelRest -= event.deltaY / (WHEEL_NOTCH[event.deltaMode] || 100);
+    const notches = Math.trunc(wheelRest);
+    wheelRest -= notches;
+    if (notches !== 0 && running) Module._web_mouse_wheel(notches);
+  }, { passive: false });
+
   // ---- Starting the program --------------------------------------------------------------
   function programArguments(picked) {
     const list = [];

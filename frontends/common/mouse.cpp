@@ -1,5 +1,5 @@
 // Mouse events to scan codes of set 1.
-#include "frontends/window/mouse.h"
+#include "frontends/common/mouse.h"
 
 namespace {
 
