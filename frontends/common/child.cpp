@@ -9,16 +9,33 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 namespace {
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
+
+// This process's environment (`environ`, from <unistd.h>) with `changes` ("NAME=VALUE") in
+// place of the same names.
+std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
+    std::vector<std::string> result;
+    auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=') + 1); };
+    for (char** e = environ; *e != nullptr; e++) {
+        std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& change : changes) replaced = replaced || name_of(change) == name_of(entry);
+        if (!replaced) result.push_back(entry);
+    }
+    result.insert(result.end(), changes.begin(), changes.end());
+    return result;
+}
 }  // namespace
 
 ChildResult child_run(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input, const std::string& dir, int timeout_ms) {
+                      const std::string& input, const std::string& dir, int timeout_ms,
+                      const std::vector<std::string>& environment) {
     ChildResult result;
     int in_pipe[2] = {-1, -1}, out_pipe[2] = {-1, -1}, err_pipe[2] = {-1, -1};
     if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC)) {
@@ -30,6 +47,10 @@ ChildResult child_run(const std::string& program, const std::vector<std::string>
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> env_entries = child_environment(environment);
+    std::vector<char*> envp;
+    for (std::string& e : env_entries) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec.
@@ -38,7 +59,7 @@ ChildResult child_run(const std::string& program, const std::vector<std::string>
         dup2(err_pipe[1], 2);
         if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(126);
         signal(SIGPIPE, SIG_DFL);
-        execv(program.c_str(), argv.data());
+        execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close_fd(in_pipe[0]);

@@ -15,6 +15,8 @@ struct ChildResult {
 };
 
 // Runs `program` (a path) with `args` in folder `dir` (empty: this one), feeding `input` on
-// standard input. Gives up after `timeout_ms`, killing the child.
+// standard input, with this process's environment and `environment` ("NAME=VALUE", each
+// replacing NAME's value). Gives up after `timeout_ms`, killing the child.
 ChildResult child_run(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& input, const std::string& dir, int timeout_ms);
+                      const std::string& input, const std::string& dir, int timeout_ms,
+                      const std::vector<std::string>& environment = {});

@@ -6,17 +6,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontends/common/model_import.h"
 #include "frontends/common/shared_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool has_plg_extension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return extension == ".plg";
-}
 
 // The last `count` non-empty lines of `text`, joined with "; ".
 std::string last_lines(const std::string& text, size_t count) {
@@ -53,11 +48,12 @@ HeadlessJob::~HeadlessJob() {
     fs::remove_all(folder_, ignored);
 }
 
-bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, int import_timeout_ms,
-                          std::string* error) {
+bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, std::string* error) {
     std::error_code failure;
     if (!fs::is_regular_file(model, failure)) {
-        if (error) *error = "cannot read " + model + ": " + (fs::exists(model) ? "not a file" : "no such file");
+        bool exists = fs::exists(model, failure);
+        std::string why = exists ? "not a file" : failure ? failure.message() : "no such file";
+        if (error) *error = "cannot read " + model + ": " + why;
         return false;
     }
     const char* tmp = std::getenv("TMPDIR");
@@ -68,24 +64,14 @@ bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, i
     }
     folder_ = pattern;
     fs::copy_file(envmap, file("env.map"), failure);
-    if (!failure && has_plg_extension(model)) fs::copy_file(model, file("model.plg"), failure);
+    if (model_import_wants(model)) {
+        model_ = fs::absolute(model).string();
+    } else if (!failure) {
+        model_ = "model.plg";
+        fs::copy_file(model, file(model_), failure);
+    }
     if (failure) {
         if (error) *error = "cannot copy into " + folder_ + ": " + failure.message();
-        return false;
-    }
-    if (has_plg_extension(model)) return true;
-    // Any other format becomes a PLG through glintorb-import, in a child process of its own
-    // like the program's runs.
-    std::string import = sibling_program("glintorb-import");
-    if (!fs::exists(import, failure)) {
-        if (error) {
-            *error = model + ": only PLG models can be shown here: glintorb-import, which reads the others, is not installed";
-        }
-        return false;
-    }
-    ChildResult run = child_run(import, {fs::absolute(model).string(), file("model.plg")}, "", folder_, import_timeout_ms);
-    if (run.status != 0 || !fs::is_regular_file(file("model.plg"), failure)) {
-        if (error) *error = "glintorb-import cannot read " + model + ": " + child_failure(run);
         return false;
     }
     return true;
@@ -95,9 +81,9 @@ ChildResult HeadlessJob::run(const std::vector<std::string>& machine, const std:
                              const std::string& console, int timeout_ms) const {
     std::vector<std::string> args = machine;
     args.push_back("--");
-    args.push_back("model.plg");
+    args.push_back(model_);
     args.insert(args.end(), program_args.begin(), program_args.end());
-    return child_run(sibling_program("glintorb-headless"), args, console, folder_, timeout_ms);
+    return child_run(sibling_program("glintorb-headless"), args, console, folder_, timeout_ms, {"TMPDIR=" + folder_});
 }
 
 std::string HeadlessJob::file(const std::string& name) const { return (fs::path(folder_) / name).string(); }

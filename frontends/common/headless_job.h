@@ -1,6 +1,7 @@
 // One run of glintorb-headless for a tool (the turntable, the thumbnailer): a private
-// folder holding the chosen env.map and the model as model.plg, the program run there in a
-// child process under a time limit, and the folder removed afterwards.
+// folder holding the chosen env.map and a PLG model as model.plg, the program run there in a
+// child process under a time limit (a model in another format imported by the runner itself,
+// as for any run of it), and the folder removed afterwards.
 #pragma once
 
 #include <string>
@@ -19,14 +20,15 @@ public:
     HeadlessJob& operator=(const HeadlessJob&) = delete;
     ~HeadlessJob();
 
-    // Makes the folder and puts `envmap` and the model in it. A PLG model is copied as it
-    // is; any other format is converted by glintorb-import when it is installed beside this
-    // program (given `import_timeout_ms`), and refused otherwise.
-    bool prepare(const std::string& model, const std::string& envmap, int import_timeout_ms, std::string* error);
+    // Makes the folder and puts `envmap` in it, and the model as model.plg unless it is in a
+    // format the model import reads: glintorb-headless is then given its absolute path and
+    // imports it (model_import.h), so the tools take what the runner takes.
+    bool prepare(const std::string& model, const std::string& envmap, std::string* error);
 
     // Runs glintorb-headless in the folder: `machine` options, then the model and
     // `program_args`; `console` is the console input (the mode key, the key after the
-    // instructions).
+    // instructions). The time limit covers the import too, and the runner's temporary files
+    // go in the folder.
     ChildResult run(const std::vector<std::string>& machine, const std::vector<std::string>& program_args,
                     const std::string& console, int timeout_ms) const;
 
@@ -35,6 +37,7 @@ public:
 
 private:
     std::string folder_;
+    std::string model_;   // the program's model argument
 };
 
 // Puts a finished file at `to`: copied beside it under a temporary name and renamed, so `to`

@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
     std::string envmap = tool_envmap(false, &error);
     if (envmap.empty()) return failed(error);
     HeadlessJob job;
-    if (!job.prepare(model, envmap, THUMBNAIL_TIMEOUT_MS, &error)) return failed(error);
+    if (!job.prepare(model, envmap, &error)) return failed(error);
     // 640 x 480 has square pixels and serves every size up to 640; larger ones take 1024 x 768.
     const char* mode_key = size <= 640 ? "3 " : "5 ";
     ChildResult run = job.run({"--ticks-per-frame", "1", "--keys", "1:+esc", "--shot", "1:first.png"}, {},

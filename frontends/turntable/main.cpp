@@ -19,9 +19,8 @@ constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
 // 2/100 s a frame: the shortest delay viewers play as written.
 constexpr int TURNTABLE_RATE_HZ = 50;
+// The whole run, with the import of a large model of another format.
 constexpr int TURNTABLE_TIMEOUT_MS = 600000;
-// Reading a large model of another format and fitting it to the program takes a while.
-constexpr int TURNTABLE_IMPORT_TIMEOUT_MS = 120000;
 
 const std::vector<OptionDoc> OPTIONS = {
     {"--mode", "N", "display mode 1 to 5 as the program's menu numbers them: 320x200 (written\n"
@@ -95,7 +94,7 @@ int main(int argc, char** argv) {
     std::string envmap = tool_envmap(true, &error);
     if (envmap.empty()) return failed(error);
     HeadlessJob job;
-    if (!job.prepare(model, envmap, TURNTABLE_IMPORT_TIMEOUT_MS, &error)) return failed(error);
+    if (!job.prepare(model, envmap, &error)) return failed(error);
 
     // Right goes down after the first presentation, so presentation k shows the camera turned
     // by (k - 1) steps: presentations 1 to 360/step are one turn, and the next would show the

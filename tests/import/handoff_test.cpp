@@ -112,4 +112,50 @@ TEST(HandOff, TheTemporaryFileGoesWhenTheRunnerIsKilled) {
     EXPECT_TRUE(wait_for(true)) << "the temporary PLG file was left";
 }
 
+// The tools hand a model of another format to glintorb-headless, which imports it as for any
+// run of it: the turntable and the thumbnail of an STL are those of the PLG glintorb-import
+// makes of it, the failed import of a file is refused naming it, and nothing is left behind.
+TEST(HandOff, TheToolsTakeAModelOfAnotherFormatThroughTheRunner) {
+    const std::string bin = std::string(GLINTORB_BINARY_DIR) + "/bin/";
+    ScratchDir dir("import-handoff-tools");
+    fs::create_directory(dir.file("tmp"));
+    std::string stl = dir.write("cube.stl", stl_binary(make_cube()));
+    std::string broken = dir.write("points.obj", "v 0 0 0\nv 1 0 0\np 1 2\n");
+    RunResult imported = run_import({stl, dir.file("cube.plg")});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    auto tool = [&](const std::string& program, const std::vector<std::string>& args) {
+        std::vector<std::string> env_args = {"TMPDIR=" + dir.file("tmp"), bin + program};
+        env_args.insert(env_args.end(), args.begin(), args.end());
+        return run_program("/usr/bin/env", env_args, "", dir.path());
+    };
+    struct Made {
+        const char* program;
+        std::vector<std::string> (*args)(const std::string& model, const std::string& out);
+    };
+    const Made tools[] = {
+        {"glintorb-turntable", [](const std::string& model, const std::string& out) {
+             return std::vector<std::string>{model, out, "--step", "30"};
+         }},
+        {"glintorb-thumbnailer", [](const std::string& model, const std::string& out) {
+             return std::vector<std::string>{"-s", "128", model, out};
+         }},
+    };
+    for (const Made& m : tools) {
+        SCOPED_TRACE(m.program);
+        RunResult run = tool(m.program, m.args(stl, "from-stl"));
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        run = tool(m.program, m.args("cube.plg", "from-plg"));
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        std::string made = read_file(dir.file("from-stl"));
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(made == read_file(dir.file("from-plg"))) << "the STL's picture is its import's";
+
+        run = tool(m.program, m.args(broken, "refused"));
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find(broken), std::string::npos) << "the message names the file: " << run.err;
+        EXPECT_FALSE(fs::exists(dir.file("refused")));
+        EXPECT_TRUE(fs::is_empty(dir.file("tmp"))) << "a temporary file or folder was left";
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "frontends/common/child.h"
 #include "glintorb_version.h"
@@ -161,7 +162,7 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
 }
 
 // A model of another format goes through glintorb-import beside the thumbnailer: here a
-// stand-in that answers with the cube for *.obj and fails for anything else.
+// stand-in that answers with the cube for *.obj, hangs for *.ply and fails for anything else.
 TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
     ScratchDir other("install_import");
     fs::create_directories(other.file("bin"));
@@ -170,9 +171,11 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
         fs::copy_file(in_prefix(std::string("bin/") + program), other.file(std::string("bin/") + program));
     }
     fs::copy(in_prefix("share/glintorb"), other.file("share/glintorb"));
-    std::string stand_in = other.write(
-        "bin/glintorb-import", "#!/bin/sh\ncase \"$1\" in *.obj) cp '" + in_prefix("share/glintorb/cube.plg") +
-                                   "' \"$2\" ;; *) echo 'cannot read it' >&2; exit 1 ;; esac\n");
+    std::string stand_in = other.write("bin/glintorb-import",
+                                       "#!/bin/sh\ncase \"$1\" in\n"
+                                       "*.obj) cp '" + in_prefix("share/glintorb/cube.plg") + "' \"$2\" ;;\n"
+                                       "*.ply) echo $$ > '" + other.file("hung.pid") + "'; exec sleep 60 ;;\n"
+                                       "*) echo 'cannot read it' >&2; exit 1 ;;\nesac\n");
     fs::permissions(stand_in, fs::perms::owner_all, fs::perm_options::add);
     std::string obj = other.write("box.obj", "v 0 0 0\n"), stl = other.write("box.stl", "solid\n");
 
@@ -185,9 +188,32 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
 
     run = run_program(other.file("bin/glintorb-thumbnailer"), {"-s", "64", stl, "refused.png"}, "", other.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("glintorb-import cannot read"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no thumbnail of " + stl), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("cannot read it"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(other.file("refused.png")));
+
+    // An import that hangs ends with the thumbnailer's run at its time limit: nothing written,
+    // no import left running, the private folder gone.
+    std::string ply = other.write("box.ply", "ply\n");
+    fs::create_directories(other.file("tmp"));
+    std::vector<std::string> args = {"TMPDIR=" + other.file("tmp"), other.file("bin/glintorb-thumbnailer"), "-s", "64",
+                                     ply, "refused.png"};
+    run = run_program("/usr/bin/env", args, "", other.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("did not finish in time"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(other.file("refused.png")));
+    EXPECT_TRUE(fs::is_empty(other.file("tmp")));
+    std::string hung = read_file(other.file("hung.pid"));
+    ASSERT_FALSE(hung.empty());
+    auto running = [&] {
+        // A process that has ended, reaped or not, is no longer in state R, S or D.
+        std::string stat = read_file("/proc/" + hung.substr(0, hung.find('\n')) + "/stat");
+        size_t paren = stat.rfind(')');
+        return paren != std::string::npos && paren + 2 < stat.size() &&
+               std::string("RSD").find(stat[paren + 2]) != std::string::npos;
+    };
+    for (int i = 0; i < 200 && running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "the import outlived the run";
 }
 
 // The tools' runs of glintorb-headless end at their time limit, whatever the child does.
