@@ -2,11 +2,9 @@
 // mode entered, presented, captured and left; refused constructions reported with status 1.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "envmapfile/envmapfile.h"
 #include "frontends/common/png_image.h"
 #include "support/support.h"
 
@@ -53,21 +51,6 @@ struct ShotCase {
 };
 
 class Shot : public ::testing::TestWithParam<ShotCase> {};
-
-// The palette env.map gives the program, as 6-bit DAC values.
-std::vector<uint8_t> envmap_palette(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return {};
-    static unsigned char contents[ENVMAP_CONTENTS_MAX];
-    static unsigned char map_bytes[ENVMAP_MAP_SIZE];
-    char error[256];
-    int size = envmap_read(file, path.c_str(), contents, error, sizeof error);
-    std::fclose(file);
-    if (size < 0) return {};
-    std::vector<uint8_t> palette(768);
-    envmap_unpack(contents, palette.data(), map_bytes);
-    return palette;
-}
 
 TEST_P(Shot, FirstPresentationIsCapturedInTheModesSizeAndPalette) {
     const ShotCase& c = GetParam();

@@ -2,10 +2,8 @@
 // presentations, and glintorb-turntable's one full turn.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 
-#include "envmapfile/envmapfile.h"
 #include "frontends/common/aspect.h"
 #include "frontends/common/png_image.h"
 #include "recording/gif_decode.h"
@@ -109,16 +107,7 @@ TEST(Record, RefusesRangesItCannotRecord) {
 
 // The palette an env.map gives the screen, as the pictures show it (8-bit).
 std::vector<uint8_t> envmap_rgb(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return {};
-    static unsigned char contents[ENVMAP_CONTENTS_MAX];
-    static unsigned char map_bytes[ENVMAP_MAP_SIZE];
-    char error[256];
-    int size = envmap_read(file, path.c_str(), contents, error, sizeof error);
-    std::fclose(file);
-    if (size < 0) return {};
-    std::vector<uint8_t> palette(768);
-    envmap_unpack(contents, palette.data(), map_bytes);
+    std::vector<uint8_t> palette = envmap_palette(path);
     for (uint8_t& v : palette) v = dac_to_8bit(v);
     return palette;
 }

@@ -1,11 +1,13 @@
 // Test support: the programs run as child processes (the tools' own runner), scratch folders.
 #include "support/support.h"
 
+#include "envmapfile/envmapfile.h"
 #include "frontends/common/child.h"
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,3 +66,17 @@ std::string read_file(const std::string& path) {
 std::string data_path(const std::string& name) { return std::string(GLINTORB_SHARE_DIR) + "/" + name; }
 
 std::string default_envmap_path() { return data_path("env.map"); }
+
+std::vector<uint8_t> envmap_palette(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    static unsigned char contents[ENVMAP_CONTENTS_MAX];
+    static unsigned char map_bytes[ENVMAP_MAP_SIZE];
+    char error[256];
+    int size = envmap_read(file, path.c_str(), contents, error, sizeof error);
+    std::fclose(file);
+    if (size < 0) return {};
+    std::vector<uint8_t> palette(768);
+    envmap_unpack(contents, palette.data(), map_bytes);
+    return palette;
+}

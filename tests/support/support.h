@@ -1,6 +1,7 @@
 // Shared test support: running glintorb-headless as a user would, scratch folders.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,3 +41,7 @@ std::string read_file(const std::string& path);
 // The bundled models and the default env.map, where the build put them (share/glintorb/).
 std::string data_path(const std::string& name);
 std::string default_envmap_path();
+
+// The palette an env.map gives the program, as 6-bit DAC values (768); empty when the file
+// cannot be read.
+std::vector<uint8_t> envmap_palette(const std::string& path);
