@@ -4,22 +4,17 @@
 //
 //   glintorb-thumbnailer -s SIZE INPUT OUTPUT.png
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontends/common/headless_job.h"
 #include "frontends/common/options.h"
-#include "frontends/common/program_args.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
 
 namespace {
 
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 // Desktops wait a few seconds for a thumbnail; a model that takes longer (to import, or to
 // draw) is given up.
 constexpr int THUMBNAIL_TIMEOUT_MS = 5000;
@@ -35,74 +30,45 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--version", "", "show the version"},
 };
 
-std::string usage() {
-    return "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
-           "Draws the model INPUT as glintorb first shows it, on a transparent background, into a\n"
-           "4:3 PNG at most SIZE pixels wide. INPUT is a PLG file, or any format glintorb-import\n"
-           "reads when it is installed. On failure nothing is written.\n" +
-           options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n";
-}
-
-[[noreturn]] void usage_error(const std::string& why) {
-    std::fprintf(stderr, "glintorb-thumbnailer: %s\n%s", why.c_str(), usage().c_str());
-    std::exit(EXIT_USAGE);
-}
-
-int failed(const std::string& why) {
-    std::fprintf(stderr, "glintorb-thumbnailer: %s\n", why.c_str());
-    return EXIT_FAILED;
-}
+const ToolCommandLine COMMAND = {
+    "glintorb-thumbnailer",
+    "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
+    "Draws the model INPUT as glintorb first shows it, on a transparent background, into a\n"
+    "4:3 PNG at most SIZE pixels wide. INPUT is a PLG file, or any format glintorb-import\n"
+    "reads when it is installed. On failure nothing is written.\n" +
+        options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int size = 0;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        if (arg == "--help") {
-            std::fputs(usage().c_str(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            print_version("glintorb-thumbnailer");
-            return 0;
-        }
-        if (arg == "-s") {
-            if (i + 1 >= argc) usage_error("-s needs a size");
-            std::string value = argv[++i];
-            if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos ||
-                (size = std::atoi(value.c_str())) < 1 || size > THUMBNAIL_MAX_SIZE) {
-                usage_error("-s takes 1 to 1024 pixels");
-            }
-            continue;
-        }
-        if (arg.size() > 1 && arg[0] == '-') usage_error("unknown option " + arg);
-        positional.push_back(arg);
-    }
-    if (size == 0 || positional.size() != 2) usage_error("give -s SIZE, the model and the PNG to write");
+    std::vector<std::string> positional =
+        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string&, const std::string& value) {
+            if (!options_int(value, 1, THUMBNAIL_MAX_SIZE, size)) COMMAND.usage_error("-s takes 1 to 1024 pixels");
+        });
+    if (size == 0 || positional.size() != 2) COMMAND.usage_error("give -s SIZE, the model and the PNG to write");
     const std::string& model = positional[0];
     const std::string& output = positional[1];
 
     std::string error;
     std::string envmap = tool_envmap(false, &error);
-    if (envmap.empty()) return failed(error);
+    if (envmap.empty()) return COMMAND.failed(error);
     HeadlessJob job;
-    if (!job.prepare(model, envmap, &error)) return failed(error);
+    if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
     // 640 x 480 has square pixels and serves every size up to 640; larger ones take 1024 x 768.
     const char* mode_key = size <= 640 ? "3 " : "5 ";
     ChildResult run = job.run({"--ticks-per-frame", "1", "--keys", "1:+esc", "--shot", "1:first.png"}, {},
                               mode_key, THUMBNAIL_TIMEOUT_MS);
     IndexedImage frame;
     if (run.status != 0 || !png_read_indexed(job.file("first.png"), frame, &error)) {
-        return failed("no thumbnail of " + model + ": " + child_failure(run));
+        return COMMAND.failed("no thumbnail of " + model + ": " + child_failure(run));
     }
     int width = std::min(size, frame.width);
     int height = std::max(1, (width * frame.height + frame.width / 2) / frame.width);
     std::vector<uint8_t> rgba = picture_scale_rgba(frame.pixels.data(), frame.width, frame.height, frame.rgb.data(),
                                                    BACKGROUND_INDEX, width, height);
     std::string written = job.file("thumbnail.png");
-    if (!png_write_rgba(written, width, height, rgba.data(), &error)) return failed(error);
-    if (!move_into_place(written, output, &error)) return failed(error);
+    if (!png_write_rgba(written, width, height, rgba.data(), &error)) return COMMAND.failed(error);
+    if (!move_into_place(written, output, &error)) return COMMAND.failed(error);
     return 0;
 }

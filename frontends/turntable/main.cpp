@@ -3,20 +3,15 @@
 // and records the frames of one turn.
 //
 //   glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS]
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontends/common/headless_job.h"
 #include "frontends/common/options.h"
-#include "frontends/common/program_args.h"
 
 namespace {
 
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
 // 2/100 s a frame: the shortest delay viewers play as written.
 constexpr int TURNTABLE_RATE_HZ = 50;
 // The whole run, with the import of a large model of another format.
@@ -32,69 +27,38 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--version", "", "show the version"},
 };
 
-std::string usage() {
-    return "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS]\n"
-           "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
-           "by glintorb-headless. MODEL is a PLG file, or any format glintorb-import reads when it\n"
-           "is installed. The map is env.map in the current folder when there is one, else the\n"
-           "installed default.\n" +
-           options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n";
-}
-
-[[noreturn]] void usage_error(const std::string& why) {
-    std::fprintf(stderr, "glintorb-turntable: %s\n%s", why.c_str(), usage().c_str());
-    std::exit(EXIT_USAGE);
-}
-
-int failed(const std::string& why) {
-    std::fprintf(stderr, "glintorb-turntable: %s\n", why.c_str());
-    return EXIT_FAILED;
-}
-
-bool parse_int(const std::string& text, int low, int high, int& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    value = std::atoi(text.c_str());
-    return value >= low && value <= high;
-}
+const ToolCommandLine COMMAND = {
+    "glintorb-turntable",
+    "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS]\n"
+    "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
+    "by glintorb-headless. MODEL is a PLG file, or any format glintorb-import reads when it\n"
+    "is installed. The map is env.map in the current folder when there is one, else the\n"
+    "installed default.\n" +
+        options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int mode = 3, step = 2, size = 0;
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        const OptionDoc* option = options_find(OPTIONS, arg);
-        if (option == nullptr) {
-            if (arg.size() > 1 && arg[0] == '-') usage_error("unknown option " + arg);
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--help") {
-            std::fputs(usage().c_str(), stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            print_version("glintorb-turntable");
-            return 0;
-        }
-        if (i + 1 >= argc) usage_error(arg + " needs a value");
-        std::string value = argv[++i];
-        if (arg == "--mode" && !parse_int(value, 1, 5, mode)) usage_error("--mode takes 1 to 5");
-        if (arg == "--step" && (!parse_int(value, 1, 360, step) || 360 % step != 0)) {
-            usage_error("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
-        }
-        if (arg == "--size" && !parse_int(value, 16, 4096, size)) usage_error("--size takes 16 to 4096 pixels");
-    }
-    if (positional.size() != 2) usage_error("give a model and the GIF to write");
+    std::vector<std::string> positional =
+        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
+            if (option == "--mode" && !options_int(value, 1, 5, mode)) COMMAND.usage_error("--mode takes 1 to 5");
+            if (option == "--step" && (!options_int(value, 1, 360, step) || 360 % step != 0)) {
+                COMMAND.usage_error("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
+            }
+            if (option == "--size" && !options_int(value, 16, 4096, size)) {
+                COMMAND.usage_error("--size takes 16 to 4096 pixels");
+            }
+        });
+    if (positional.size() != 2) COMMAND.usage_error("give a model and the GIF to write");
     const std::string& model = positional[0];
     std::filesystem::path out = std::filesystem::absolute(positional[1]);
 
     std::string error;
     std::string envmap = tool_envmap(true, &error);
-    if (envmap.empty()) return failed(error);
+    if (envmap.empty()) return COMMAND.failed(error);
     HeadlessJob job;
-    if (!job.prepare(model, envmap, &error)) return failed(error);
+    if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
 
     // Right goes down after the first presentation, so presentation k shows the camera turned
     // by (k - 1) steps: presentations 1 to 360/step are one turn, and the next would show the
@@ -111,8 +75,8 @@ int main(int argc, char** argv) {
     ChildResult run = job.run(machine, {std::to_string(step)}, console, TURNTABLE_TIMEOUT_MS);
     std::error_code ignored;
     if (run.status != 0 || !std::filesystem::is_regular_file(job.file("turn.gif"), ignored)) {
-        return failed("no turntable of " + model + ": " + child_failure(run));
+        return COMMAND.failed("no turntable of " + model + ": " + child_failure(run));
     }
-    if (!move_into_place(job.file("turn.gif"), out.string(), &error)) return failed(error);
+    if (!move_into_place(job.file("turn.gif"), out.string(), &error)) return COMMAND.failed(error);
     return 0;
 }
