@@ -36,8 +36,9 @@ std::string last_lines(const std::string& text, size_t count) {
 std::string tool_envmap(bool current_first, std::string* error) {
     std::error_code ignored;
     if (current_first && fs::is_regular_file("env.map", ignored)) return fs::absolute("env.map").string();
-    fs::path installed = fs::path(shared_folder()) / "env.map";
-    if (fs::is_regular_file(installed, ignored)) return installed.string();
+    std::string share = shared_folder();
+    fs::path installed = fs::path(share) / "env.map";
+    if (!share.empty() && fs::is_regular_file(installed, ignored)) return installed.string();
     if (error) *error = "no env.map: none in the current folder, and the installed one (" + installed.string() + ") is missing";
     return "";
 }

@@ -15,5 +15,7 @@ std::string program_folder() {
 std::string sibling_program(const std::string& name) { return (fs::path(program_folder()) / name).string(); }
 
 std::string shared_folder() {
-    return (fs::path(program_folder()).parent_path() / "share" / "glintorb").string();
+    std::string folder = program_folder();
+    if (folder.empty()) return "";
+    return (fs::path(folder).parent_path() / "share" / "glintorb").string();
 }

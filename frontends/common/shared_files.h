@@ -11,5 +11,6 @@ std::string program_folder();
 // A program installed beside this one.
 std::string sibling_program(const std::string& name);
 
-// PROGRAM_FOLDER/../share/glintorb, whether or not it exists.
+// PROGRAM_FOLDER/../share/glintorb, whether or not it exists; empty when the program's
+// folder cannot be told.
 std::string shared_folder();

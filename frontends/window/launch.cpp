@@ -1,4 +1,4 @@
-// Model arguments from file managers, and the share folder of an installation.
+// Model arguments from file managers, and where a run starts.
 #include "frontends/window/launch.h"
 
 #include <cctype>
@@ -83,16 +83,13 @@ std::string launch_absolute_model(const std::string& path, const std::string& cu
     return (std::filesystem::path(current_folder) / p).string();
 }
 
-std::string launch_share_folder(const std::string& executable) {
-    std::error_code ignored;
-    std::filesystem::path exe = std::filesystem::weakly_canonical(executable, ignored);
-    std::filesystem::path share = exe.parent_path().parent_path() / "share" / "glintorb";
-    if (!std::filesystem::exists(share / "env.map", ignored)) return "";
-    return share.string();
-}
-
 LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& here,
-                       const std::string& share) {
+                       const std::string& share_folder) {
+    std::error_code ignored;
+    auto has_map = [&](const std::filesystem::path& folder) {
+        return std::filesystem::exists(folder / "env.map", ignored);
+    };
+    const std::string share = !share_folder.empty() && has_map(share_folder) ? share_folder : "";
     LaunchPlan plan;
     plan.arguments = arguments;
     if (!plan.arguments.empty()) {
@@ -109,10 +106,6 @@ LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, 
         plan.arguments.push_back((std::filesystem::path(share) / LAUNCH_DEFAULT_MODEL).string());
         plan.title_model = LAUNCH_DEFAULT_MODEL;
     }
-    std::error_code ignored;
-    auto has_map = [&](const std::filesystem::path& folder) {
-        return std::filesystem::exists(folder / "env.map", ignored);
-    };
     if (has_map(here)) return plan;
     std::string model = launch_absolute_model(plan.arguments[0], here);
     std::filesystem::path model_folder = std::filesystem::path(model).parent_path();

@@ -1,6 +1,6 @@
 // How the window front end finds what to show when a desktop starts it: the model named as a
-// file manager names it (a path or a file: URI), the bundled default model and the share
-// folder beside the executable, as an installation lays them out (bin/ and share/glintorb/).
+// file manager names it (a path or a file: URI), the bundled default model and the default
+// map of the installation's share folder.
 #pragma once
 
 #include <string>
@@ -16,10 +16,6 @@ bool launch_model_path(const std::string& argument, std::string& path, std::stri
 // made absolute against `current_folder`.
 std::string launch_absolute_model(const std::string& path, const std::string& current_folder);
 
-// share/glintorb beside the folder of the executable `executable`, where the default env.map
-// and the bundled models are; empty when it has no env.map.
-std::string launch_share_folder(const std::string& executable);
-
 // The bundled model opened when a desktop starts glintorb without one.
 constexpr char LAUNCH_DEFAULT_MODEL[] = "knot.plg";
 
@@ -32,8 +28,9 @@ struct LaunchPlan {
     std::string error;                    // not empty: the arguments are refused, and why
 };
 
-// The plan for `arguments` given in folder `here`, with `share` the share folder (empty when
-// there is none):
+// The plan for `arguments` given in folder `here`, with `share` the installation's share
+// folder (shared_files.h), where the default env.map and the bundled models are (empty, or a
+// folder without env.map: there is none):
 // - a file: URI becomes its path (the title names its file), another URI is refused;
 // - with a console (a terminal or a pipe on standard input) nothing else changes: the run is
 //   exactly as the arguments say;

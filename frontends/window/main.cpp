@@ -32,6 +32,7 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "frontends/common/psf_font.h"
+#include "frontends/common/shared_files.h"
 #include "frontends/common/text_screen.h"
 #include "platform/conio.h"
 #include "platform/console_output.h"
@@ -471,13 +472,6 @@ private:
     bool hold_answered_ = false;       // ...until this: a key, a click or a close
 };
 
-// The executable's path, for the share folder beside it.
-std::string executable_path(const char* argv0) {
-    std::error_code ignored;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ignored);
-    return self.empty() ? std::string(argv0) : self.string();
-}
-
 }  // namespace
 
 // For builds with LeakSanitizer: libdbus, which SDL starts for the desktop's services, drops
@@ -536,7 +530,7 @@ int main(int argc, char** argv) {
     std::error_code no_folder;
     std::string here = std::filesystem::current_path(no_folder).string();
     LaunchPlan plan = launch_plan(std::vector<std::string>(argv + first_program_argument, argv + argc), console,
-                                  no_folder ? "." : here, launch_share_folder(executable_path(argv[0])));
+                                  no_folder ? "." : here, shared_folder());
     if (!plan.error.empty()) {
         std::fprintf(stderr, "glintorb: %s\n", plan.error.c_str());
         return 1;

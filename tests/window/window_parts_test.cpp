@@ -238,14 +238,6 @@ TEST(WindowLaunch, AModelNamedFromAnotherFolderStaysTheSameFile) {
     EXPECT_EQ(launch_absolute_model("knot.txt", "/home/me"), "/home/me/knot.txt");
     EXPECT_EQ(launch_absolute_model("../m/knot", "/home/me"), "/home/me/../m/knot");
     EXPECT_EQ(launch_absolute_model("/abs/knot", "/home/me"), "/abs/knot.plg");
-
-    ScratchDir dir("launch");
-    std::filesystem::create_directories(dir.file("prefix/bin"));
-    std::filesystem::create_directories(dir.file("prefix/share/glintorb"));
-    std::string exe = dir.write("prefix/bin/glintorb", "");
-    EXPECT_EQ(launch_share_folder(exe), "") << "no env.map there";
-    dir.write("prefix/share/glintorb/env.map", "x");
-    EXPECT_EQ(launch_share_folder(exe), std::filesystem::weakly_canonical(dir.file("prefix/share/glintorb")).string());
 }
 
 // Where a run starts: with a console exactly as given; without one beside an env.map, the
@@ -290,6 +282,8 @@ TEST(WindowLaunch, WithoutAConsoleTheRunStartsBesideAnEnvMap) {
         EXPECT_EQ(plan.screenshot_folder, c.screenshots) << c.what;
     }
     EXPECT_EQ(launch_plan({"cube"}, false, home, "").folder, "") << "no share folder: the program says what is missing";
+    EXPECT_EQ(launch_plan({"cube"}, false, home, home).folder, "") << "a share folder without env.map is none";
+    EXPECT_EQ(launch_plan({}, false, home, home).arguments.size(), 0u) << "and has no bundled model";
     EXPECT_NE(launch_plan({"ftp://x/y.plg"}, true, home, share).error, "");
 }
 
