@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/common/shared_files.h"
+
 namespace {
 
 // Extensions of the formats handed to the import (lower case): the common ones assimp reads.
@@ -58,17 +60,6 @@ bool start_watcher() {
     }
     close(ends[0]);   // the write end stays open, unused, until this process ends
     return true;
-}
-
-// glintorb-import beside the running executable.
-std::string importer_path() {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "";
-    self[n] = '\0';
-    std::string dir(self);
-    dir.resize(dir.find_last_of('/') + 1);
-    return dir + "glintorb-import";
 }
 
 // Runs argv as a child (never through a shell) and waits for it; its exit status, or -1.
@@ -122,8 +113,8 @@ bool ModelImport::prepare(ProgramArguments& program) {
     struct stat st;
     if (!model || !model_import_wants(model) || stat(model, &st) != 0 || !S_ISREG(st.st_mode)) return true;
 
-    const std::string importer = importer_path();
-    if (importer.empty() || access(importer.c_str(), X_OK) != 0) {
+    const std::string importer = sibling_program("glintorb-import");
+    if (program_folder().empty() || access(importer.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "glintorb: %s: cannot import it: glintorb-import is not installed beside this program\n",
                      model);
         return false;
