@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "frontends/common/model_import.h"
@@ -91,9 +93,23 @@ std::string HeadlessJob::file(const std::string& name) const { return (fs::path(
 
 bool move_into_place(const std::string& from, const std::string& to, std::string* error) {
     std::error_code failure;
+    // A rename replaces whatever has the name: only a regular file may be replaced (never a
+    // device such as /dev/null, a pipe or a folder).
+    if (fs::exists(to, failure) && !fs::is_regular_file(to, failure)) {
+        if (error) *error = "cannot write " + to + ": not a regular file";
+        return false;
+    }
     fs::rename(from, to, failure);   // on the same file system
     if (!failure) return true;
-    std::string part = to + ".part-" + std::to_string(getpid());
+    // Elsewhere, a copy beside `to` under a name of its own (made here, never one that was
+    // there already), then renamed.
+    std::string part = to + ".part-XXXXXX";
+    int fd = mkstemp(part.data());
+    if (fd < 0) {
+        if (error) *error = "cannot write " + to + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
     fs::copy_file(from, part, fs::copy_options::overwrite_existing, failure);
     if (!failure) fs::rename(part, to, failure);
     if (failure) {

@@ -1,5 +1,7 @@
 // Recordings of whole runs: glintorb-headless --record against --shot screenshots of the same
 // presentations, and glintorb-turntable's one full turn.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -167,6 +169,8 @@ TEST(Turntable, UsesTheCurrentFoldersMapAndTheSizeAsked) {
 TEST(Turntable, RefusesBadInputWithoutLeavingAFile) {
     ScratchDir dir("turntable_bad");
     std::string broken = dir.write("broken.plg", "cube 8 6\n1 2\n");
+    std::string pipe = dir.file("pipe.gif");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -179,6 +183,7 @@ TEST(Turntable, RefusesBadInputWithoutLeavingAFile) {
         {{data_path("cube.plg"), "out.gif", "--mode", "6"}, 2, "--mode takes 1 to 5"},
         {{data_path("cube.plg")}, 2, "give a model and the GIF"},
         {{data_path("cube.plg"), dir.file("no-such-folder/out.gif")}, 1, "cannot write"},
+        {{data_path("cube.plg"), pipe}, 1, "not a regular file"},
     };
     for (const Case& c : cases) {
         RunResult run = run_program(TURNTABLE, c.args, "", dir.path());
@@ -186,6 +191,7 @@ TEST(Turntable, RefusesBadInputWithoutLeavingAFile) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("out.gif")));
     }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "a rename would have replaced the pipe";
 }
 
 }  // namespace
