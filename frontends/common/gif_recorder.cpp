@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,13 @@ bool GifFile::open(const std::string& path, int width, int height, const uint8_t
     path_ = path;
     if (width < 1 || height < 1 || width > 65535 || height > 65535) {
         if (error) *error = "cannot write " + path + ": a GIF is 1 to 65535 pixels each way";
+        return false;
+    }
+    // The finished file is renamed into place, which replaces whatever has the name: only a
+    // regular file may be replaced (never a device such as /dev/null, or a pipe).
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (error) *error = "cannot write " + path + ": not a regular file";
         return false;
     }
     part_ = path + ".part";

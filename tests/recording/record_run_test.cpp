@@ -96,6 +96,19 @@ TEST(Record, ARunThatEndsEarlyKeepsWhatItRecordedAndSaysSo) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("never.gif")));
 }
 
+TEST(Record, ReplacesOnlyARegularFile) {
+    ScratchDir dir("record_pipe");
+    dir.add_default_envmap();
+    std::string pipe = dir.file("pipe.gif");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    RunResult run = run_headless({"--keys", "3:+esc", "--record", "1-2:" + pipe, "--", data_path("cube.plg")}, "3 ",
+                                 dir.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.err.find(pipe + ": not a regular file"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "a rename would have replaced the pipe";
+    EXPECT_FALSE(std::filesystem::exists(pipe + ".part"));
+}
+
 TEST(Record, RefusesRangesItCannotRecord) {
     for (const char* bad : {"0-5:x.gif", "5-3:x.gif", "5:x.gif", "3-4:", "a-4:x.gif", "-4:x.gif"}) {
         RunResult run = run_headless({"--record", bad, "--", "cube"}, "", "");
