@@ -5,11 +5,14 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <thread>
 
+#include "frontends/common/child.h"
 #include "import/import_support.h"
 #include "tools/import/reader.h"
 
@@ -64,6 +67,30 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"memory_blow_up", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=allocate"}, {"--memory", "256"},
                 "more than 256 MB"}),
     [](const ::testing::TestParamInfo<Failure>& i) { return i.param.name; });
+
+// An import killed from outside (a tool's time limit) takes its reader with it.
+TEST(Command, AKilledImportLeavesNoReaderRunning) {
+    ScratchDir dir("import-killed");
+    std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
+    ChildResult run = child_run(GLINTORB_IMPORT_EXE, {in, dir.file("out.plg"), "--timeout", "60"}, "", "", 500,
+                                {"GLINTORB_IMPORT_TEST_FAULT=spin"});
+    ASSERT_TRUE(run.timed_out);
+    // Processes whose command line names this test's input: the import and its reader.
+    auto running = [&] {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::string cmdline = read_file(entry.path().string() + "/cmdline");
+            std::string stat = read_file(entry.path().string() + "/stat");
+            size_t paren = stat.rfind(')');
+            bool alive = paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z' &&
+                         stat[paren + 2] != 'X';
+            if (alive && cmdline.find(in) != std::string::npos) return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 200 && running(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(running()) << "the reader outlived the import";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.plg")));
+}
 
 TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
     ScratchDir dir("import-unwritable");

@@ -3,6 +3,7 @@
 // every way the child can end into a result or a message.
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,7 +97,11 @@ void test_fault() {
     }
 }
 
-[[noreturn]] void child(const std::string& path, const ReadLimits& limits, int fd) {
+[[noreturn]] void child(const std::string& path, const ReadLimits& limits, int fd, pid_t parent) {
+    // The reader ends with the import, however that ends (a front end or a tool that stops
+    // the import at its time limit kills it).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(3);
     if (sandbox_limits_memory()) {
         rlim_t bytes = rlim_t(limits.memory_mb) << 20;
         rlimit as{bytes, bytes};
@@ -165,6 +170,7 @@ bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mes
         return false;
     }
     std::fflush(nullptr);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         error = std::string("cannot start the reader: ") + std::strerror(errno);
@@ -174,7 +180,7 @@ bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mes
     }
     if (pid == 0) {
         close(fds[0]);
-        child(path, limits, fds[1]);
+        child(path, limits, fds[1], parent);
     }
     close(fds[1]);
 
