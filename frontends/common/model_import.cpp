@@ -133,8 +133,10 @@ bool ModelImport::prepare(ProgramArguments& program) {
     start_watcher();
     temp_ = pattern;
 
-    std::vector<std::string> args = {importer, model, temp_};
+    // The options first and the files after "--", so that no file name reads as an option.
+    std::vector<std::string> args = {importer};
     args.insert(args.end(), options_.begin(), options_.end());
+    args.insert(args.end(), {"--", model, temp_});
     if (run_child(args) != 0) {
         remove_temp();
         return false;   // glintorb-import said why

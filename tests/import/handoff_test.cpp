@@ -38,6 +38,7 @@ TEST_P(HandOffs, ThroughTheHeadlessRunner) {
     dir.add_default_envmap();
     fs::create_directory(dir.file("tmp"));
     dir.write("cube.stl", stl_binary(make_cube()));
+    dir.write("--crease=180.stl", stl_binary(make_cube()));
     dir.write("points.obj", "v 0 0 0\nv 1 0 0\np 1 2\n");
     dir.write("cube.plg", read_file(data_path("cube.plg")));
     dir.write("old.plg", "# a comment the viewer's loader does not take\n" + read_file(data_path("cube.plg")));
@@ -64,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Scene has 8 points and 12 triangles.", true},
         HandOff{"import_options_in_turn", "cube.stl", {"--import-option", "--crease", "--import-option", "180"}, 0,
                 "Scene has 8 points and 12 triangles.", true},
+        HandOff{"a_name_like_an_option_is_a_file", "--crease=180.stl", {}, 0, "Scene has 24 points and 12 triangles.",
+                true},
         HandOff{"failed_import_stops_before_the_program", "points.obj", {}, 1, "", true},
         HandOff{"plg_unchanged", "cube.plg", {}, 0, "Reading cube with 8 vertexes and 6 polygons...", false},
         // The strict loader reads the comment as an object line of its own: proof that the

@@ -172,7 +172,7 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
     }
     fs::copy(in_prefix("share/glintorb"), other.file("share/glintorb"));
     std::string stand_in = other.write("bin/glintorb-import",
-                                       "#!/bin/sh\ncase \"$1\" in\n"
+                                       "#!/bin/sh\n[ \"$1\" = -- ] && shift\ncase \"$1\" in\n"
                                        "*.obj) cp '" + in_prefix("share/glintorb/cube.plg") + "' \"$2\" ;;\n"
                                        "*.ply) echo $$ > '" + other.file("hung.pid") + "'; exec sleep 60 ;;\n"
                                        "*) echo 'cannot read it' >&2; exit 1 ;;\nesac\n");
