@@ -131,12 +131,11 @@ bool ModelImport::prepare(ProgramArguments& program) {
     std::snprintf(temp_path, sizeof temp_path, "%s", pattern.c_str());
     std::atexit(remove_temp);
     start_watcher();
-    temp_ = pattern;
 
     // The options first and the files after "--", so that no file name reads as an option.
     std::vector<std::string> args = {importer};
     args.insert(args.end(), options_.begin(), options_.end());
-    args.insert(args.end(), {"--", model, temp_});
+    args.insert(args.end(), {"--", model, pattern});
     if (run_child(args) != 0) {
         remove_temp();
         return false;   // glintorb-import said why

@@ -22,12 +22,8 @@ public:
     // and the front end ends with status 1 before the program starts.
     bool prepare(ProgramArguments& program);
 
-    // The temporary file, or "" when nothing was imported.
-    const std::string& imported_file() const { return temp_; }
-
 private:
     std::vector<std::string> options_;
-    std::string temp_;
 };
 
 // Whether a file name's extension names a model format the import reads (never .plg).
