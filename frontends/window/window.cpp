@@ -14,8 +14,12 @@ bool MonitorWindow::open(int mode_width, const std::string& title, const Visible
     SDL_GetDisplayUsableBounds(0, &usable);
     int width = 0, height = 0;
     shape_initial_window(mode_width, usable.w, usable.h, width, height);
+    // Hidden until the renderer is made: a renderer that draws through OpenGL (the software
+    // one too, whose window surface SDL keeps in a GL texture) needs an OpenGL window, and
+    // SDL gets one by destroying the window and making another. Shown before, the first
+    // window would appear and vanish, and whoever found it would hold a window that is gone.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                               height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               height, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ != nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
         *error = std::string("cannot open the window: ") + SDL_GetError();
@@ -30,6 +34,7 @@ bool MonitorWindow::open(int mode_width, const std::string& title, const Visible
         close();
         return false;
     }
+    SDL_ShowWindow(window_);
     redraw();
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);

@@ -93,8 +93,10 @@ protected:
     std::string window;
 };
 
-// The shiny torus shows, Right turns it, W switches to the wireframe, Escape ends the run.
+// The shiny torus shows, Right turns it, W switches to the wireframe, Escape ends the run;
+// the window found at the start is the only one the run ever shows.
 TEST_F(WindowRunTest, ModelTurnsUnderRightAndWShowsTheWireframe) {
+    MapWatch maps(*display_);
     ASSERT_NO_FATAL_FAILURE(start("3"));
     EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 640x480");
     EXPECT_EQ(run->focused_window(), window) << "the window did not take the keyboard focus";
@@ -119,6 +121,9 @@ TEST_F(WindowRunTest, ModelTurnsUnderRightAndWShowsTheWireframe) {
     run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
     EXPECT_GT(reported_theta(), 0);
+    // A window shown and then made again leaves whoever found the first holding a window
+    // that is gone: its title and pictures can no longer be read.
+    EXPECT_EQ(maps.mapped(), std::vector<std::string>{window}) << "the window was made again";
 }
 
 // F12 writes the picture the window shows: 320 x 200 shown 4:3 in a larger window, every

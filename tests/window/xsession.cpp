@@ -117,6 +117,28 @@ VirtualDisplay::~VirtualDisplay() {
     waitpid(pid_, nullptr, 0);
 }
 
+MapWatch::MapWatch(const VirtualDisplay& display) {
+    x_ = XOpenDisplay(display.name().c_str());
+    if (x_ == nullptr) return;
+    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);
+    XSync(x_, False);   // watching from here on
+}
+
+MapWatch::~MapWatch() {
+    if (x_ != nullptr) XCloseDisplay(x_);
+}
+
+std::vector<std::string> MapWatch::mapped() {
+    if (x_ == nullptr) return {"(no connection to the display)"};
+    XSync(x_, False);
+    while (XPending(x_) > 0) {
+        XEvent event;
+        XNextEvent(x_, &event);
+        if (event.type == MapNotify) mapped_.push_back(std::to_string(event.xmap.window));
+    }
+    return mapped_;
+}
+
 size_t Capture::lit_pixels() const {
     size_t count = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;

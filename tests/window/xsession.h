@@ -29,6 +29,21 @@ private:
     std::string failure_;
 };
 
+// The windows mapped on a display's root from the moment it is made, in order, their ids as
+// xdotool writes them. Made before a program starts, it sees every window the program shows.
+class MapWatch {
+public:
+    explicit MapWatch(const VirtualDisplay& display);
+    ~MapWatch();
+    MapWatch(const MapWatch&) = delete;
+    MapWatch& operator=(const MapWatch&) = delete;
+    std::vector<std::string> mapped();   // up to now
+
+private:
+    struct _XDisplay* x_ = nullptr;      // Xlib's Display
+    std::vector<std::string> mapped_;
+};
+
 // Why the window tests cannot run here (a tool missing), or empty.
 std::string window_tests_missing_tool();
 
