@@ -54,6 +54,36 @@ uint32_t project_and_cull(bool with_depth, uint32_t* drawn) {
     return kept;
 }
 
+void worker_range(uint32_t index, uint32_t count, uint32_t total, uint32_t& from, uint32_t& to) {
+    from = uint32_t(uint64_t(total) * index / count);
+    to = uint32_t(uint64_t(total) * (index + 1) / count);
+}
+
+void project_range(bool with_depth, uint32_t from, uint32_t to) {
+    const FrameView view;
+    for (uint32_t i = from; i < to; i++) {
+        const int32_t* v = vertex + 3 * i;
+        const int64_t D = view.depth(v);
+        if (D > 0) {
+            trans[2 * i] = screen_coordinate(view.centre_x, view.right(v), D);
+            trans[2 * i + 1] = screen_coordinate(view.centre_y, view.down(v), D);
+            visible[i] = 1;
+        } else {
+            visible[i] = 0;
+        }
+        if (with_depth) Zdepth[i] = squared_distance(view.ex, view.ey, view.ez, v);
+    }
+}
+
+uint32_t cull_range(uint32_t from, uint32_t to, uint32_t* kept) {
+    uint32_t n = 0;
+    for (uint32_t k = from; k < to; k++) {
+        kept[n] = k;
+        n += triangle_drawn(k) ? 1 : 0;
+    }
+    return n;
+}
+
 void reset_band() {
     oldtopy = topy;
     oldbottomy = bottomy;

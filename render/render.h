@@ -54,6 +54,18 @@ void rotate_katheta();
 uint32_t project_and_cull(bool with_depth, uint32_t* drawn);
 constexpr int32_t ZDEPTH_LIMIT = INT32_MAX / 3;
 
+// The same work split among workers (render/workers.h), each call one worker's share, in
+// ranges that worker_range gives: [from, to) of `total` items for worker `index` of `count`,
+// the ranges in index order covering all items.
+void worker_range(uint32_t index, uint32_t count, uint32_t total, uint32_t& from, uint32_t& to);
+// Vertices from..to - 1: `visible` and, with_depth, Zdepth as project_and_cull writes them, and
+// the screen position in `trans` of every vertex in front of the eye (whether a kept triangle
+// uses it or not: the ranges do not know which are used).
+void project_range(bool with_depth, uint32_t from, uint32_t to);
+// Triangles from..to - 1 after project_range has run for every vertex: the numbers of those
+// the culling rule keeps, ascending, into `kept`; returns their count.
+uint32_t cull_range(uint32_t from, uint32_t to, uint32_t* kept);
+
 // Starts this frame's dirty band: keeps the previous band in oldtopy/oldbottomy and sets the
 // empty band (topy = screen->Height, bottomy = 0). Both views call it after the projection
 // and before their first primitive.
