@@ -1,6 +1,7 @@
 // The solid view: projection with depths, culling, the farthest-first sort and the fill of
 // every surviving triangle with the environment-mapped filler.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "display/vesalib.h"
@@ -50,39 +51,64 @@ void gather_keys(const uint32_t* kept, uint32_t count, uint32_t at) {
 // for them the workers' meeting points would cost more than the work.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 
-// A sorted triangle's corners, as fill_sorted builds them, and the rows a band must hold to
-// draw it: first..end - 1, the triangle's rows within the frame, or for one that draws no row
-// (zero height, or beyond the frame's top or bottom) the one frame row nearest its top, so
-// that exactly one band still widens the dirty band by it.
-struct SortedTriangle {
-    SCRVERT corner[3];
-    int32_t first, end;
-};
-SortedTriangle sorted_triangles[MAXPOLYS];
+// A sorted triangle's corners, as fill_sorted builds them.
+SCRVERT sorted_corners[MAXPOLYS][3];
+
+// More bands than workers, taken by the workers one after another as each finishes one: a
+// band of many pixels or a worker kept off its core for a while then costs the frame less.
+constexpr uint32_t BANDS_PER_WORKER = 4;
+constexpr uint32_t BANDS_MAX = WORKERS_MAX * BANDS_PER_WORKER;
+
+// The bands' lists: for worker w and band b, the sorted triangles of w's share that b draws,
+// in list order, at band_lists + w's region + b's offset. Worker w's region starts at
+// (its first sorted triangle) * bands and has room for each of its triangles in every band.
+uint32_t band_lists[size_t(MAXPOLYS) * BANDS_MAX];
 
 struct SolidFrame {
     bool geometry;                       // the workers project, cull and sort
     uint32_t survivors;                  // entries of poly_Zdepth
     uint32_t kept[WORKERS_MAX];          // each worker's survivors from its range of triangles
-    int32_t first[WORKERS_MAX], end[WORKERS_MAX];   // rows each worker's share of triangles needs
-    FillBand band[WORKERS_MAX];
+    uint32_t bands;
+    int32_t band_first[BANDS_MAX + 1];                 // band b: rows band_first[b..b+1)
+    uint32_t list_at[WORKERS_MAX][BANDS_MAX];          // [worker][band]: first entry
+    uint32_t list_count[WORKERS_MAX][BANDS_MAX];       // [worker][band]: entries
+    std::atomic<uint32_t> next_band;                   // the next band no worker has taken
+    FillBand band[BANDS_MAX];
 };
 SolidFrame solid;
 
-void set_out(uint32_t n, int32_t& first, int32_t& end) {
-    SortedTriangle& t = sorted_triangles[n];
-    const int32_t* w = wpoly + 3 * poly_Zdepth[2 * n + 1];
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
-    for (int c = 0; c < 3; c++) {
-        const int32_t j = w[c];
-        t.corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
-        top = std::min(top, t.corner[c].y);
-        bottom = std::max(bottom, t.corner[c].y);
+// The band holding frame row r (0 <= r < CLIPBOTTOM): the last whose first row is at most r.
+inline uint32_t band_of(int32_t r, uint32_t bands) {
+    return uint32_t(std::upper_bound(solid.band_first + 1, solid.band_first + bands, r) - (solid.band_first + 1));
+}
+
+// Sets out sorted triangles from..to - 1 of worker w and sorts them into the bands' lists. A
+// triangle goes to every band holding one of its rows within the frame; one that draws no row
+// (zero height, or beyond the frame's top or bottom) to the band of the frame row nearest its
+// top, so that exactly one band still widens the dirty band by it.
+void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
+    uint32_t* region = band_lists + size_t(from) * bands;
+    const uint32_t share = to - from;
+    for (uint32_t b = 0; b < bands; b++) {
+        solid.list_at[w][b] = uint32_t(from * bands + b * share);
+        solid.list_count[w][b] = 0;
     }
-    t.first = std::clamp(top, 0, CLIPBOTTOM - 1);
-    t.end = std::max(std::min(bottom, CLIPBOTTOM), t.first + 1);
-    first = std::min(first, t.first);
-    end = std::max(end, t.end);
+    for (uint32_t n = from; n < to; n++) {
+        SCRVERT* corner = sorted_corners[n];
+        const int32_t* wp = wpoly + 3 * poly_Zdepth[2 * n + 1];
+        int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (int c = 0; c < 3; c++) {
+            const int32_t j = wp[c];
+            corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
+            top = std::min(top, corner[c].y);
+            bottom = std::max(bottom, corner[c].y);
+        }
+        const int32_t first = std::clamp(top, 0, CLIPBOTTOM - 1);
+        const int32_t last = std::max(std::min(bottom, CLIPBOTTOM) - 1, first);
+        for (uint32_t b = band_of(first, bands); b < bands && solid.band_first[b] <= last; b++) {
+            region[b * share + solid.list_count[w][b]++] = n;
+        }
+    }
 }
 
 void solid_job(uint32_t w, uint32_t workers, void*) {
@@ -108,37 +134,54 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
         workers_sync();
     }
 
-    const uint32_t survivors = solid.survivors;
-    worker_range(w, workers, survivors, from, to);
-    int32_t first = INT32_MAX, end = INT32_MIN;
-    for (uint32_t n = from; n < to; n++) set_out(n, first, end);
-    solid.first[w] = first;
-    solid.end[w] = end;
+    const uint32_t bands = solid.bands;
+    worker_range(w, workers, solid.survivors, from, to);
+    set_out(w, from, to, bands);
     workers_sync();
 
-    // The bands split the rows the frame's triangles need evenly; the first band reaches up
-    // to row 0 and the last down to the frame's bottom, so together they hold every row.
-    for (uint32_t i = 0; i < workers; i++) {
-        first = std::min(first, solid.first[i]);
-        end = std::max(end, solid.end[i]);
+    // Each band taken draws its lists from every worker's share, in worker order: the sorted
+    // order.
+    for (uint32_t b; (b = solid.next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+        FillBand& band = solid.band[b];
+        band = FillBand{};
+        band.first_row = solid.band_first[b];
+        band.end_row = solid.band_first[b + 1];
+        band.topy = int32_t(screen->Height);
+        band.bottomy = 0;
+        for (uint32_t i = 0; i < workers; i++) {
+            const uint32_t* list = band_lists + solid.list_at[i][b];
+            const uint32_t count = solid.list_count[i][b];
+            for (uint32_t e = 0; e < count; e++) {
+                SCRVERT* corner = sorted_corners[list[e]];
+                POLY p{{&corner[0], &corner[1], &corner[2]}};
+                GouraudFill_Tri_band(&p, band);
+            }
+        }
     }
-    FillBand& band = solid.band[w];
-    band = FillBand{};
-    band.topy = int32_t(screen->Height);
-    band.bottomy = 0;
-    if (first >= end) return;   // nothing to draw
-    const int64_t rows = int64_t(end) - first;
-    band.first_row = w == 0 ? 0 : int32_t(first + rows * w / workers);
-    band.end_row = w + 1 == workers ? CLIPBOTTOM : int32_t(first + rows * (w + 1) / workers);
-    for (uint32_t n = 0; n < survivors; n++) {
-        SortedTriangle& t = sorted_triangles[n];
-        if (t.end <= band.first_row || t.first >= band.end_row) continue;
-        POLY p{{&t.corner[0], &t.corner[1], &t.corner[2]}};
-        GouraudFill_Tri_band(&p, band);
+}
+
+// The bands split the previous frame's band of rows evenly (the picture moves little from one
+// frame to the next), the first band reaching up to row 0 and the last down to the frame's
+// bottom, so that together they hold every row; with no previous band to go by, the whole
+// frame is split.
+void split_rows(uint32_t bands) {
+    int64_t top = topy, end = int64_t(bottomy) + 1;
+    if (end - top < int64_t(bands)) {
+        top = 0;
+        end = CLIPBOTTOM;
+    }
+    for (uint32_t b = 0; b <= bands; b++) solid.band_first[b] = int32_t(top + (end - top) * b / bands);
+    solid.band_first[0] = 0;
+    solid.band_first[bands] = CLIPBOTTOM;
+    for (uint32_t b = 1; b < bands; b++) {
+        solid.band_first[b] = std::clamp(solid.band_first[b], 0, CLIPBOTTOM);
     }
 }
 
 void drawpolys_parallel() {
+    solid.bands = workers_count() * BANDS_PER_WORKER;
+    solid.next_band.store(0, std::memory_order_relaxed);
+    split_rows(solid.bands);
     // The band restarts before the workers widen it; nothing before the fill reads it.
     reset_band();
     solid.geometry = polys >= PARALLEL_GEOMETRY_MIN;
@@ -149,10 +192,9 @@ void drawpolys_parallel() {
         solid.survivors = survivors;
     }
     workers_run(solid_job, nullptr);
-    const uint32_t workers = workers_count();
-    for (uint32_t w = 0; w < workers; w++) {
-        topy = std::min(topy, solid.band[w].topy);
-        bottomy = std::max(bottomy, solid.band[w].bottomy);
+    for (uint32_t b = 0; b < solid.bands; b++) {
+        topy = std::min(topy, solid.band[b].topy);
+        bottomy = std::max(bottomy, solid.band[b].bottomy);
     }
 }
 

@@ -3,12 +3,59 @@
 // only when the count changes, ended with the program.
 #include "render/workers.h"
 
-#include <barrier>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// How long a worker keeps looking for the next phase or frame before it sleeps. Waking a
+// sleeping thread through the kernel takes tens of microseconds on a virtual machine's idle
+// cores, more than a whole phase of a frame; a worker that has found no work for this long
+// sleeps until it is woken.
+constexpr std::chrono::microseconds SPIN_BEFORE_SLEEP{500};
+
+// A barrier for `count` threads: the last to arrive releases the others. Each waiter first
+// looks at the phase for SPIN_BEFORE_SLEEP, then sleeps in the kernel (atomic wait) until
+// woken. Every write made before arriving is seen by every thread after it is released: each
+// arrival is a release on `arrived_`, the last arrival acquires them all and releases the
+// phase, which every waiter acquires.
+class Barrier {
+public:
+    explicit Barrier(uint32_t count) : count_(count) {}
+
+    void arrive_and_wait() {
+        const uint32_t phase = phase_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
+            arrived_.store(0, std::memory_order_relaxed);
+            phase_.fetch_add(1, std::memory_order_release);
+            if (sleepers_.load(std::memory_order_seq_cst) != 0) phase_.notify_all();
+            return;
+        }
+        // Looking, then looking between yields of the core (so that on a machine with more
+        // threads than free cores the looking costs the working threads nothing), then sleep.
+        for (uint32_t n = 0; n < 256; n++) {
+            if (phase_.load(std::memory_order_acquire) != phase) return;
+        }
+        const auto give_up = std::chrono::steady_clock::now() + SPIN_BEFORE_SLEEP;
+        for (uint32_t n = 1;; n++) {
+            if (phase_.load(std::memory_order_acquire) != phase) return;
+            std::this_thread::yield();
+            if (n % 16 == 0 && std::chrono::steady_clock::now() > give_up) break;
+        }
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
+        while (phase_.load(std::memory_order_seq_cst) == phase) phase_.wait(phase, std::memory_order_seq_cst);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
+
+private:
+    const uint32_t count_;
+    std::atomic<uint32_t> arrived_{0};
+    std::atomic<uint32_t> phase_{0};
+    std::atomic<uint32_t> sleepers_{0};
+};
 
 uint32_t workers_wanted = 0;   // 0: not set, the default count
 
@@ -28,8 +75,7 @@ public:
     uint32_t count() const { return count_; }
 
     // The barriers order the job's memory: every write before an arrival is seen by every
-    // thread after the phase completes (std::barrier's arrive_and_wait synchronises with the
-    // completion of its phase).
+    // thread after the phase completes.
     void run(WorkerJob job, void* context) {
         job_ = job;
         context_ = context;
@@ -41,8 +87,8 @@ public:
     void sync() { phase_.arrive_and_wait(); }
 
 private:
-    // A worker sleeps in the start barrier between frames: std::barrier blocks in the kernel
-    // once a short spin finds the phase unfinished, so an idle pool costs nothing.
+    // A worker waits in the start barrier between frames: asleep in the kernel once no frame
+    // has come for SPIN_BEFORE_SLEEP, so an idle pool costs nothing.
     void serve(uint32_t index) {
         for (;;) {
             start_.arrive_and_wait();
@@ -54,7 +100,7 @@ private:
     }
 
     const uint32_t count_;
-    std::barrier<> start_, phase_, done_;
+    Barrier start_, phase_, done_;
     std::vector<std::thread> threads_;
     WorkerJob job_ = nullptr;   // written by the caller before the start barrier only
     void* context_ = nullptr;
