@@ -96,7 +96,7 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
 // one a step past the last reaches 256, no read needs a clamp and the early end cannot fire:
 // the row is written straight, with its repeated last pixel. Every other row, near the map's
 // edges or past them, goes through span_reference itself.
-void span_fast(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v, int64_t du,
+[[gnu::always_inline]] inline void span_fast(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v, int64_t du,
                int64_t dv) {
     const int64_t n = xr - xl;
     if (n <= 1) {   // one or two columns, or empty: one pixel at xl, as span_reference
@@ -148,7 +148,7 @@ ByRow sort_corners_reference(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT
 // in every orientation, and a branch per test would be mispredicted about half the time.
 // Index bit 0: P1.y > P0.y, bit 1: P2.y > P0.y, bit 2: P2.y > P1.y; entries T, M, B as corner
 // numbers (indices 2 and 5 are contradictions and cannot occur).
-ByRow sort_corners_fast(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
+[[gnu::always_inline]] inline ByRow sort_corners_fast(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
     static constexpr unsigned char ORDER[8][3] = {
         {2, 1, 0}, {2, 0, 1}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}, {1, 0, 2}, {0, 1, 2},
     };
@@ -174,8 +174,8 @@ struct Edges {
 // The edges are stepped in locals and written back once at the end: a pixel store may alias
 // any global as far as the compiler knows, so stepping the state itself would reload and
 // store all four on every row.
-template <auto span>
-void run_rows(FillBand& st, int64_t first, int64_t count, const Edges& e) {
+template <auto span, class State>
+[[gnu::noinline]] void run_rows(State& st, int64_t first, int64_t count, const Edges& e) {
     if (count <= 0) return;
     unsigned char* row = w_screen + YADDtable[first];
     const int64_t last_column = SCANSIZ - 1;
@@ -224,7 +224,8 @@ struct EdgeStart {
 };
 
 // The edges `s` rows below a run's first row: each value plus s times its step.
-inline void start_edges(FillBand& st, const EdgeStart& at, int64_t s, const Edges& e) {
+template <class State>
+[[gnu::always_inline]] inline void start_edges(State& st, const EdgeStart& at, int64_t s, const Edges& e) {
     st.led = at.left + s * e.left;
     st.red = at.right + s * e.right;
     st.lcdx = at.u + s * e.du;
@@ -232,7 +233,7 @@ inline void start_edges(FillBand& st, const EdgeStart& at, int64_t s, const Edge
 }
 
 // The edges starting at corner `left` (which carries u and v) and at column right_x.
-inline EdgeStart from_corner(const SCRVERT* left, int32_t right_x) {
+[[gnu::always_inline]] inline EdgeStart from_corner(const SCRVERT* left, int32_t right_x) {
     return {fix(left->x), fix(right_x), fix(left->u), fix(left->v)};
 }
 
@@ -252,8 +253,8 @@ struct Triangle {
 // drawn: a rejected triangle (the band unchanged), one of zero height, or a sliver whose
 // middle-row width is negative (both with the band widened). Sets the row gradients hscx,
 // hscy of every triangle it answers true for.
-template <auto sort_corners>
-bool set_up(POLY* p, FillBand& st, Triangle& t) {
+template <auto sort_corners, class State>
+[[gnu::always_inline]] inline bool set_up(POLY* p, State& st, Triangle& t) {
     const SCRVERT* p0 = p->p[0];
     const SCRVERT* p1 = p->p[1];
     const SCRVERT* p2 = p->p[2];
@@ -344,7 +345,7 @@ bool set_up(POLY* p, FillBand& st, Triangle& t) {
 
 // The flat top's edges: the left one from the left top corner L to B, the right one from the
 // right top corner R to B, for all rows.
-inline Edges flat_top_edges(const Triangle& t, const SCRVERT*& L, const SCRVERT*& R) {
+[[gnu::always_inline]] inline Edges flat_top_edges(const Triangle& t, const SCRVERT*& L, const SCRVERT*& R) {
     L = t.M->x > t.T->x ? t.T : t.M;
     R = t.M->x > t.T->x ? t.M : t.T;
     return {slope(t.B->x, L->x, t.rowsTB), slope(t.B->x, R->x, t.rowsTB),
@@ -353,11 +354,11 @@ inline Edges flat_top_edges(const Triangle& t, const SCRVERT*& L, const SCRVERT*
 
 // The general case's edges above M (T->M and the long edge T->B) and below it (M->B and
 // T->B), on the sides the middle corner decides.
-inline Edges upper_edges(const Triangle& t) {
+[[gnu::always_inline]] inline Edges upper_edges(const Triangle& t) {
     return t.m_left ? Edges{t.dxTM, t.dxTB, slope(t.M->u, t.T->u, t.rowsTM), slope(t.M->v, t.T->v, t.rowsTM)}
                     : Edges{t.dxTB, t.dxTM, t.duTB, t.dvTB};
 }
-inline Edges lower_edges(const Triangle& t) {
+[[gnu::always_inline]] inline Edges lower_edges(const Triangle& t) {
     return t.m_left ? Edges{t.dxMB, t.dxTB, t.duMB, t.dvMB} : Edges{t.dxTB, t.dxMB, t.duTB, t.dvTB};
 }
 
@@ -368,8 +369,8 @@ inline Edges lower_edges(const Triangle& t) {
 // ---- The plain filler: each run's edges started once and stepped row by row ----------------
 
 // Flat top (M.y = T.y): one run of rows, no start bias.
-template <auto span>
-void plain_flat_top(FillBand& st, const Triangle& t) {
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_flat_top(State& st, const Triangle& t) {
     const SCRVERT *L, *R;
     const Edges e = flat_top_edges(t, L, R);
     const int64_t s = rows_above_frame(t.T->y);
@@ -379,8 +380,8 @@ void plain_flat_top(FillBand& st, const Triangle& t) {
 
 // The upper half wholly above the frame (M.y < CLIPTOP): the lower half alone from row
 // CLIPTOP, the edge from M advanced by s1 rows, the long edge by s0.
-template <auto span>
-void plain_middle_above_frame(FillBand& st, const Triangle& t) {
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_middle_above_frame(State& st, const Triangle& t) {
     const int64_t s1 = int64_t(CLIPTOP) - t.M->y;
     const int64_t s0 = int64_t(CLIPTOP) - t.T->y;
     if (t.m_left) {
@@ -401,8 +402,8 @@ void plain_middle_above_frame(FillBand& st, const Triangle& t) {
 // the lower half continuing from where the upper half's stepping left the edges (they are not
 // reset at M), on the row after the upper half's last. A middle corner below the frame cuts
 // the upper half at the frame's bottom and drops the lower half.
-template <auto span>
-void plain_general(FillBand& st, const Triangle& t) {
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_general(State& st, const Triangle& t) {
     int64_t count = t.rowsTM;
     bool lower_half = t.rowsMB != 0;
     if (t.M->y > CLIPBOTTOM) {
@@ -449,14 +450,16 @@ void plain_general(FillBand& st, const Triangle& t) {
 // whichever band draws the rows.
 
 // The band's rows as frame rows: band_first .. band_end - 1, within CLIPTOP..CLIPBOTTOM - 1.
-inline int64_t band_first(const FillBand& st) { return st.first_row > CLIPTOP ? st.first_row : CLIPTOP; }
-inline int64_t band_end(const FillBand& st) { return st.end_row < CLIPBOTTOM ? st.end_row : CLIPBOTTOM; }
+template <class State>
+inline int64_t band_first(const State& st) { return st.first_row > CLIPTOP ? st.first_row : CLIPTOP; }
+template <class State>
+inline int64_t band_end(const State& st) { return st.end_row < CLIPBOTTOM ? st.end_row : CLIPBOTTOM; }
 
 inline int64_t later(int64_t a, int64_t b) { return a > b ? a : b; }
 inline int64_t earlier(int64_t a, int64_t b) { return a < b ? a : b; }
 
-template <auto span>
-void band_flat_top(FillBand& st, const Triangle& t) {
+template <auto span, class State>
+[[gnu::always_inline]] inline void band_flat_top(State& st, const Triangle& t) {
     const SCRVERT *L, *R;
     const Edges e = flat_top_edges(t, L, R);
     const int64_t first = later(t.T->y, band_first(st));
@@ -464,8 +467,8 @@ void band_flat_top(FillBand& st, const Triangle& t) {
     run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, e);
 }
 
-template <auto span>
-void band_middle_above_frame(FillBand& st, const Triangle& t) {
+template <auto span, class State>
+[[gnu::always_inline]] inline void band_middle_above_frame(State& st, const Triangle& t) {
     const int64_t first = band_first(st);
     const int64_t s1 = first - t.M->y;   // rows below M
     const int64_t s0 = first - t.T->y;   // rows below T
@@ -483,8 +486,8 @@ void band_middle_above_frame(FillBand& st, const Triangle& t) {
     run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, lower_edges(t));
 }
 
-template <auto span>
-void band_general(FillBand& st, const Triangle& t) {
+template <auto span, class State>
+[[gnu::always_inline]] inline void band_general(State& st, const Triangle& t) {
     const int64_t bias = t.T->y >= CLIPTOP ? 32767 : 0;
     const Edges upper = upper_edges(t);
     const int64_t first = later(t.T->y, band_first(st));
@@ -502,9 +505,16 @@ void band_general(FillBand& st, const Triangle& t) {
     const int64_t lower_first = later(t.M->y, band_first(st));
     const int64_t lower_count = earlier(t.B->y, end) - lower_first;
     if (lower_count <= 0) return;
-    // On row M.y the edge T->M has been stepped rowsTM rows from T; the long edge runs on
-    // from T.
     const Edges lower = lower_edges(t);
+    if (lower_first == t.M->y) {
+        // The band holds row M.y, so the upper half has just been started and stepped down to
+        // it (to first = M.y itself when it has no row here): the edges are where the lower
+        // half starts, as in the plain filler.
+        run_rows<span>(st, lower_first, lower_count, lower);
+        return;
+    }
+    // A band below M: on row M.y the edge T->M has been stepped rowsTM rows from T; the long
+    // edge runs on from T.
     const int64_t below_m = lower_first - t.M->y, below_t = lower_first - t.T->y;
     if (t.m_left) {
         st.led = fix(t.T->x) + t.rowsTM * upper.left + below_m * lower.left;
@@ -520,8 +530,8 @@ void band_general(FillBand& st, const Triangle& t) {
     run_rows<span>(st, lower_first, lower_count, lower);
 }
 
-template <auto span, auto sort_corners>
-void fill_band(POLY* p, FillBand& st) {
+template <auto span, auto sort_corners, class State>
+[[gnu::always_inline]] inline void fill_band(POLY* p, State& st) {
     Triangle t;
     if (!set_up<sort_corners>(p, st, t)) return;
     if (t.rowsTM == 0) {
@@ -533,41 +543,43 @@ void fill_band(POLY* p, FillBand& st) {
     }
 }
 
-// The globals as one filler's state with the whole frame as its band, and back.
-FillBand whole_frame() { return {CLIPTOP, CLIPBOTTOM, topy, bottomy, led, red, lcdx, lcdy, hscx, hscy}; }
-void keep(const FillBand& st) {
-    topy = st.topy;
-    bottomy = st.bottomy;
-    led = st.led;
-    red = st.red;
-    lcdx = st.lcdx;
-    lcdy = st.lcdy;
-    hscx = st.hscx;
-    hscy = st.hscy;
+// The globals as the filler's state, with the whole frame as its band: what GouraudFill_Tri
+// and the plain filler draw with. A band state's first_row and end_row are the frame's rows.
+struct Globals {
+    static constexpr int32_t first_row = 0;   // band_first and band_end hold these to the frame
+    static constexpr int32_t end_row = INT32_MAX;
+    // Static, so that a Globals holds nothing and passing one costs nothing.
+    static inline int32_t& topy = ::topy;
+    static inline int32_t& bottomy = ::bottomy;
+    static inline int64_t& led = ::led;
+    static inline int64_t& red = ::red;
+    static inline int64_t& lcdx = ::lcdx;
+    static inline int64_t& lcdy = ::lcdy;
+    static inline int64_t& hscx = ::hscx;
+    static inline int64_t& hscy = ::hscy;
+};
+
+// The plain filler on the globals, with the span writer and corner sort given.
+template <auto span, auto sort_corners>
+[[gnu::always_inline]] inline void plain_fill(POLY* p) {
+    Globals st;
+    Triangle t;
+    if (!set_up<sort_corners>(p, st, t)) return;
+    if (t.rowsTM == 0) {
+        plain_flat_top<span>(st, t);
+    } else if (t.M->y < CLIPTOP) {
+        plain_middle_above_frame<span>(st, t);
+    } else {
+        plain_general<span>(st, t);
+    }
 }
 
 }  // namespace
 
-void GouraudFill_Tri_reference(POLY* p) {
-    FillBand st = whole_frame();
-    Triangle t;
-    if (set_up<sort_corners_reference>(p, st, t)) {
-        if (t.rowsTM == 0) {
-            plain_flat_top<span_reference>(st, t);
-        } else if (t.M->y < CLIPTOP) {
-            plain_middle_above_frame<span_reference>(st, t);
-        } else {
-            plain_general<span_reference>(st, t);
-        }
-    }
-    keep(st);
-}
+void GouraudFill_Tri_reference(POLY* p) { plain_fill<span_reference, sort_corners_reference>(p); }
 
-// The whole frame as one band: the same pixels, band and working state as the plain filler.
-void GouraudFill_Tri(POLY* p) {
-    FillBand st = whole_frame();
-    fill_band<span_fast, sort_corners_fast>(p, st);
-    keep(st);
-}
+// The plain filler's steps with the fast span writer and corner sort. (The band filler with
+// the whole frame as its band draws the same, but pays for its band arithmetic.)
+void GouraudFill_Tri(POLY* p) { plain_fill<span_fast, sort_corners_fast>(p); }
 
 void GouraudFill_Tri_band(POLY* p, FillBand& band) { fill_band<span_fast, sort_corners_fast>(p, band); }
