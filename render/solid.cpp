@@ -113,6 +113,7 @@ void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
 
 void solid_job(uint32_t w, uint32_t workers, void*) {
     uint32_t from, to;
+    uint32_t survivors = solid.survivors;   // set by the caller when it did the geometry
     if (solid.geometry) {
         worker_range(w, workers, totalvertex, from, to);
         project_range(true, from, to);
@@ -120,22 +121,19 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
         worker_range(w, workers, polys, from, to);
         solid.kept[w] = cull_range(from, to, drawn + from);
         workers_sync();
-        uint32_t at = 0, survivors = 0;
+        uint32_t at = 0;
+        survivors = 0;
         for (uint32_t i = 0; i < workers; i++) {
             if (i < w) at += solid.kept[i];
             survivors += solid.kept[i];
         }
         gather_keys(drawn + from, solid.kept[w], at);
         workers_sync();
-        if (w == 0) {
-            sort_depths(poly_Zdepth, survivors);
-            solid.survivors = survivors;
-        }
-        workers_sync();
+        sort_depths_shared(w, workers, poly_Zdepth, survivors);
     }
 
     const uint32_t bands = solid.bands;
-    worker_range(w, workers, solid.survivors, from, to);
+    worker_range(w, workers, survivors, from, to);
     set_out(w, from, to, bands);
     workers_sync();
 
