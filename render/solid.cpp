@@ -176,6 +176,15 @@ void split_rows(uint32_t bands) {
     }
 }
 
+// Whether the frame is worth the workers' meeting points (several microseconds each): a model
+// of many triangles, or one that covered many pixels in the previous frame. A small model on a
+// small screen draws faster on one thread; the frame is the same either way.
+constexpr int64_t PARALLEL_PIXELS_MIN = 100000;
+bool worth_sharing() {
+    if (polys >= PARALLEL_GEOMETRY_MIN) return true;
+    return bottomy >= topy && (int64_t(bottomy) - topy + 1) * SCANSIZ >= PARALLEL_PIXELS_MIN;
+}
+
 void drawpolys_parallel() {
     solid.bands = workers_count() * BANDS_PER_WORKER;
     solid.next_band.store(0, std::memory_order_relaxed);
@@ -202,7 +211,7 @@ void drawpolys_parallel() {
 // version (render/reference.cpp) draws every frame the same, pixel for pixel, and so does
 // every number of workers.
 void drawpolys() {
-    if (workers_count() > 1 && CLIPBOTTOM > 0) {
+    if (workers_count() > 1 && CLIPBOTTOM > 0 && worth_sharing()) {
         drawpolys_parallel();
         return;
     }

@@ -131,7 +131,7 @@ uint32_t drawn[MAXPOLYS];   // this frame's drawn triangles, ascending
 // clipped to the whole frame, never to a band: clipping to a smaller rectangle would move the
 // endpoints by a different rounding and change the lines' pixels.
 
-// Below this many triangles the projection and culling stay on the calling thread.
+// Below this many triangles the frame is drawn on the calling thread alone.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 
 // One edge after clipping: inside the frame, or `drawn` false when nothing of it is.
@@ -142,8 +142,6 @@ struct Segment {
 Segment segments[3 * MAXPOLYS];
 
 struct WireFrame {
-    bool geometry;                          // the workers project and cull
-    uint32_t kept;                          // drawn triangles, when the caller culled
     uint32_t first[WORKERS_MAX];            // each worker's first segment / 3
     uint32_t count[WORKERS_MAX];            // and its number of triangles
     int32_t top[WORKERS_MAX], bottom[WORKERS_MAX];   // rows its accepted segments reach
@@ -172,20 +170,12 @@ void clip_edges(uint32_t k, Segment* out, int32_t& top, int32_t& bottom) {
 
 void wire_job(uint32_t w, uint32_t workers, void*) {
     uint32_t from, to;
-    const uint32_t* kept;
-    uint32_t count;
-    if (wire_frame.geometry) {
-        worker_range(w, workers, totalvertex, from, to);
-        project_range(false, from, to);
-        workers_sync();
-        worker_range(w, workers, polys, from, to);
-        count = cull_range(from, to, drawn + from);
-        kept = drawn + from;
-    } else {
-        worker_range(w, workers, wire_frame.kept, from, to);
-        count = to - from;
-        kept = drawn + from;
-    }
+    worker_range(w, workers, totalvertex, from, to);
+    project_range(false, from, to);
+    workers_sync();
+    worker_range(w, workers, polys, from, to);
+    const uint32_t* kept = drawn + from;
+    const uint32_t count = cull_range(from, to, drawn + from);
     int32_t top = INT32_MAX, bottom = INT32_MIN;
     Segment* out = segments + 3 * size_t(from);
     for (uint32_t n = 0; n < count; n++) clip_edges(kept[n], out + 3 * n, top, bottom);
@@ -218,8 +208,6 @@ void wire_job(uint32_t w, uint32_t workers, void*) {
 }
 
 void drawwirepolys_parallel() {
-    wire_frame.geometry = polys >= PARALLEL_GEOMETRY_MIN;
-    if (!wire_frame.geometry) wire_frame.kept = project_and_cull(false, drawn);
     reset_band();
     workers_run(wire_job, nullptr);
     const uint32_t workers = workers_count();
@@ -235,7 +223,9 @@ void drawwirepolys_parallel() {
 // The plain version (render/reference.cpp) draws every frame the same, pixel for pixel, and
 // so does every number of workers.
 void drawwirepolys() {
-    if (workers_count() > 1 && MAXY >= 0 && MAXX >= 0) {
+    // Lines are cheap to draw: only a model of many triangles is worth the workers' meeting
+    // points.
+    if (workers_count() > 1 && MAXY >= 0 && MAXX >= 0 && polys >= PARALLEL_GEOMETRY_MIN) {
         drawwirepolys_parallel();
         return;
     }
