@@ -96,7 +96,7 @@ void sort_depths(int32_t* entries, uint32_t count) {
 
 namespace {
 
-constexpr uint32_t BUCKETS_SHARED = 1024;
+constexpr uint32_t BUCKETS_SHARED = 256;
 // Below this many entries one worker sorts them all with sort_depths.
 constexpr uint32_t SHARED_SORT_MIN = 4096;
 // Buckets up to this size are sorted by insertion, larger ones by merging runs of it.

@@ -56,7 +56,7 @@ SCRVERT sorted_corners[MAXPOLYS][3];
 
 // More bands than workers, taken by the workers one after another as each finishes one: a
 // band of many pixels or a worker kept off its core for a while then costs the frame less.
-constexpr uint32_t BANDS_PER_WORKER = 4;
+constexpr uint32_t BANDS_PER_WORKER = 2;
 constexpr uint32_t BANDS_MAX = WORKERS_MAX * BANDS_PER_WORKER;
 
 // The bands' lists: for worker w and band b, the sorted triangles of w's share that b draws,
