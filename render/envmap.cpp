@@ -543,11 +543,9 @@ template <auto span, auto sort_corners, class State>
     }
 }
 
-// The globals as the filler's state, with the whole frame as its band: what GouraudFill_Tri
-// and the plain filler draw with. A band state's first_row and end_row are the frame's rows.
+// The globals as the filler's state, for the plain filler's steps that GouraudFill_Tri and
+// its reference take over the whole frame.
 struct Globals {
-    static constexpr int32_t first_row = 0;   // band_first and band_end hold these to the frame
-    static constexpr int32_t end_row = INT32_MAX;
     // Static, so that a Globals holds nothing and passing one costs nothing.
     static inline int32_t& topy = ::topy;
     static inline int32_t& bottomy = ::bottomy;
