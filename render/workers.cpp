@@ -1,11 +1,10 @@
-// The worker pool: count - 1 threads that sleep on a barrier between frames and the calling
+// The worker pool: count - 1 threads that wait on a barrier between frames and the calling
 // thread as worker 0. Started at the first frame drawn with more than one worker, restarted
-// only when the count changes, ended with the program.
+// only when the count changes, ended with the process.
 #include "render/workers.h"
 
 #include <atomic>
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <vector>
 
@@ -106,7 +105,17 @@ private:
     void* context_ = nullptr;
 };
 
-std::unique_ptr<Pool> pool;
+// Never destroyed at the program's end: the program may end with `exit` on any thread (the
+// window's thread ends it when the window fails, with the program thread anywhere, perhaps in
+// a frame), and a destructor joining the workers there could wait for ever. Idle workers
+// sleep in the kernel and end with the process. Replaced only by workers_set_count, between
+// frames, on the thread that draws them.
+Pool* pool = nullptr;
+
+void replace_pool(uint32_t count) {
+    delete pool;   // joins the old workers, all waiting for a frame
+    pool = count > 1 ? new Pool(count) : nullptr;
+}
 
 }  // namespace
 
@@ -120,7 +129,7 @@ void workers_set_count(uint32_t count) {
     if (count < 1) count = 1;
     if (count > WORKERS_MAX) count = WORKERS_MAX;
     workers_wanted = count;
-    if (pool && pool->count() != count) pool.reset();
+    if (pool != nullptr && pool->count() != count) replace_pool(1);
 }
 
 uint32_t workers_count() { return workers_wanted != 0 ? workers_wanted : workers_default_count(); }
@@ -131,10 +140,10 @@ void workers_run(WorkerJob job, void* context) {
         job(0, 1, context);
         return;
     }
-    if (!pool || pool->count() != count) pool = std::make_unique<Pool>(count);
+    if (pool == nullptr || pool->count() != count) replace_pool(count);
     pool->run(job, context);
 }
 
 void workers_sync() {
-    if (pool && workers_count() > 1) pool->sync();
+    if (pool != nullptr && workers_count() > 1) pool->sync();
 }
