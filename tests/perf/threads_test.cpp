@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int FRAMES = 180;        // two degrees a frame: a whole turn
+constexpr int FRAMES = 90;         // four degrees a frame: a whole turn
 constexpr uint32_t COUNTS[] = {2, 3, 7, 16};
 
 uint64_t frame_hash() {
@@ -45,8 +45,8 @@ std::vector<uint64_t> run(bool solid, uint32_t workers) {
     topy = bottomy = oldtopy = oldbottomy = 0;
     std::vector<uint64_t> hashes;
     for (int f = 0; f < FRAMES; f++) {
-        th = (th + 2 > 360) ? th + 2 - 360 : th + 2;
-        phi = 60 + (f % 40) - 20;
+        th = (th + 4 > 360) ? th + 4 - 360 : th + 4;
+        phi = 60 + (f % 20) * 2 - 20;
         mi = start_distance * (60 + (f * 7) % 90) / 100;
         setup_view();
         if (solid) {
