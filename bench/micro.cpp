@@ -6,6 +6,7 @@
 // DIR holds the bundled models and env.map (default: the current folder).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,10 +16,12 @@
 #include "frontends/common/text_screen.h"
 #include "platform/dpmi.h"
 #include "render/reference.h"
+#include "render/workers.h"
 
 namespace {
 
 std::string data_dir = ".";
+uint32_t bench_workers = 0;   // --workers=N; 0: every core's (workers_default_count)
 std::string loaded_model;
 
 std::string model_path(const std::string& model) { return data_dir + "/" + model + ".plg"; }
@@ -99,14 +102,18 @@ void bench_fill(benchmark::State& state, void (*fill)(POLY*), const FillCase& c)
 
 // `draw` is one frame's drawing after the view set-up: for the solid view the normals'
 // rotation and drawpolys, as the loop calls them.
-void bench_view(benchmark::State& state, const std::string& model, int mode, void (*draw)()) {
+// `workers` of them (render/workers.h) draw each frame.
+void bench_view(benchmark::State& state, const std::string& model, int mode, void (*draw)(),
+                uint32_t workers = 1) {
     if (!use_model(state, model) || !use_display(state, mode)) return;
+    workers_set_count(workers);
     th = 0;
     for (auto _ : state) {
         turn_camera();
         draw();
         benchmark::ClobberMemory();
     }
+    workers_set_count(1);
     state.SetItemsProcessed(state.iterations() * int64_t(Numb));
 }
 
@@ -268,6 +275,17 @@ void register_all() {
         });
         benchmark::RegisterBenchmark(("drawwirepolys/" + largest + at).c_str(),
                                      [=](benchmark::State& s) { bench_view(s, largest, mode, drawwirepolys); });
+        // The same frames drawn by every core's worker.
+        const uint32_t all = bench_workers;
+        const std::string workers = "/workers:" + std::to_string(all);
+        benchmark::RegisterBenchmark(("drawpolys/" + largest + at + workers).c_str(), [=](benchmark::State& s) {
+            bench_view(s, largest, mode, [] {
+                rotate_katheta();
+                drawpolys();
+            }, all);
+        });
+        benchmark::RegisterBenchmark(("drawwirepolys/" + largest + at + workers).c_str(),
+                                     [=](benchmark::State& s) { bench_view(s, largest, mode, drawwirepolys, all); });
         // The plain versions the fast ones replace, for the same frames.
         benchmark::RegisterBenchmark(("drawpolys_reference/" + largest + at).c_str(), [=](benchmark::State& s) {
             bench_view(s, largest, mode, [] {
@@ -313,6 +331,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         if (std::strncmp(argv[i], "--data=", 7) == 0) {
             data_dir = argv[i] + 7;
+        } else if (std::strncmp(argv[i], "--workers=", 10) == 0) {
+            bench_workers = uint32_t(std::strtoul(argv[i] + 10, nullptr, 10));
         } else {
             argv[kept++] = argv[i];
         }
@@ -323,6 +343,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!stage_store()) return 1;
+    workers_set_count(1);   // one worker unless a benchmark asks for more
+    if (bench_workers == 0) bench_workers = workers_default_count();
     register_all();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -332,32 +332,39 @@ void VESAKit::VESAPlot(int x, int y, unsigned char colour) {
 }
 
 // One pixel per row from y1 to y2 - 1, the lower end point's row left out, x stepped in 16.16
-// fixed point with a step truncated toward zero; a flat line therefore shows gaps. Only the
-// rows and columns that can pass the pixel test are visited; the accumulator of a row is
-// x1 * 65536 + (y - y1) * step in the same wrapping 32-bit arithmetic, so the pixels are
-// exactly those of walking every row.
+// fixed point with a step truncated toward zero; a flat line therefore shows gaps.
 void VESAKit::VESALine(int x1, int y1, int x2, int y2, int colour) {
+    VESALineRows(x1, y1, x2, y2, colour, 0, int(Height));
+}
+
+// Only the rows and columns that can pass the pixel test (and lie in first_row..end_row - 1)
+// are visited; the accumulator of a row is x1 * 65536 + (y - y1) * step in the same wrapping
+// 32-bit arithmetic, so the pixels are exactly those of walking every row from y1.
+void VESAKit::VESALineRows(int x1, int y1, int x2, int y2, int colour, int first_row, int end_row) {
     if (y2 < y1) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
+    const long long row_from = std::max(1, first_row);
+    const long long row_to = std::min<long long>((long long)Height, end_row) - 1;
     unsigned char c = static_cast<unsigned char>(colour);
     if (y1 == y2) {
         // The row passes the pixel test once for all its pixels; they are one run of bytes.
-        if (y1 < 1 || uint32_t(y1) >= Height) return;
+        if (y1 < row_from || y1 > row_to) return;
         long long from = std::max<long long>(std::min(x1, x2), 1);
         long long to = std::min<long long>(std::max(x1, x2), (long long)Width - 1);
         if (from <= to) std::memset(Buffer + VESAoffst[y1] + from, c, size_t(to - from + 1));
         return;
     }
+    long long from = std::max<long long>(y1, row_from);
+    long long to = std::min<long long>((long long)y2 - 1, row_to);
+    if (from > to) return;
     // 32-bit arithmetic as the original's: (x2 - x1) * 65536 wraps, the quotient truncates.
     // The row count fits 32 bits for every line inside a frame; the 32-bit division then
     // gives the same quotient, sooner.
     int32_t numerator = int32_t(uint32_t(x2 - (long long)x1) * 65536u);
     const int64_t rows = int64_t(y2) - y1;
     int32_t step = rows <= INT32_MAX ? numerator / int32_t(rows) : int32_t(int64_t(numerator) / rows);
-    long long from = std::max<long long>(y1, 1);
-    long long to = std::min<long long>((long long)y2 - 1, (long long)Height - 1);
     uint32_t acc = uint32_t(x1) * 65536u + uint32_t(from - y1) * uint32_t(step);
     // Rows from..to all pass the row half of the pixel test; only the column is tested.
     for (long long y = from; y <= to; y++) {

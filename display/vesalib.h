@@ -80,5 +80,9 @@ public:
     void VESAClearPage();
     void VESAPlot(int x, int y, unsigned char colour);
     void VESALine(int x1, int y1, int x2, int y2, int colour);
+    // VESALine's pixels that lie in rows first_row..end_row - 1, and no others: a line drawn
+    // into every band of a split of the rows is VESALine's line. Writes only those rows, so
+    // several bands may be drawn at the same time.
+    void VESALineRows(int x1, int y1, int x2, int y2, int colour, int first_row, int end_row);
     void VESASetPage(int page);
 };

@@ -2,8 +2,11 @@
 // {key, triangle} entries, descending by key.
 #include "render/depthsort.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "render/render.h"
+#include "render/workers.h"
 #include "scene/scene.h"
 
 namespace {
@@ -81,4 +84,136 @@ void sort_depths(int32_t* entries, uint32_t count) {
         entries[2 * n] = key_of(packed[n]);
         entries[2 * n + 1] = int32_t(uint32_t(packed[n]));
     }
+}
+
+// ---- The same sort shared among workers ------------------------------------------------------
+//
+// A stable bucket sort: the keys' range is split into BUCKETS_SHARED equal parts, farthest
+// first; each worker counts the buckets of its share of the entries, places its entries into
+// the buckets after those of the workers before it (so every bucket holds its entries in input
+// order), and then every worker sorts whole buckets of its own, stably. Equal keys fall into
+// one bucket and keep their input order there: the order is sort_depths' exactly.
+
+namespace {
+
+constexpr uint32_t BUCKETS_SHARED = 256;
+// Below this many entries one worker sorts them all with sort_depths.
+constexpr uint32_t SHARED_SORT_MIN = 4096;
+// Buckets up to this size are sorted by insertion, larger ones by merging runs of it.
+constexpr uint32_t RUN = 32;
+
+struct SharedSort {
+    int32_t low[WORKERS_MAX], high[WORKERS_MAX];    // each share's smallest and largest key
+    uint32_t counts[WORKERS_MAX][BUCKETS_SHARED];   // each share's entries per bucket
+};
+SharedSort shared;
+uint64_t merge_scratch[MAXPOLYS];
+
+// Ascending packed words (descending keys), stable: an entry moves only past strictly greater
+// turned keys.
+void insertion_sort(uint64_t* words, uint32_t count) {
+    for (uint32_t n = 1; n < count; n++) {
+        const uint64_t word = words[n];
+        const uint32_t key = uint32_t(word >> 32);
+        uint32_t m = n;
+        while (m > 0 && uint32_t(words[m - 1] >> 32) > key) {
+            words[m] = words[m - 1];
+            m--;
+        }
+        words[m] = word;
+    }
+}
+
+// Stable merge sort of words[0..count) using scratch[0..count): runs of RUN by insertion,
+// then merges that take from the left run on equal keys. Leaves the result in words.
+void merge_sort(uint64_t* words, uint64_t* scratch, uint32_t count) {
+    for (uint32_t at = 0; at < count; at += RUN) insertion_sort(words + at, std::min(RUN, count - at));
+    uint64_t* from = words;
+    uint64_t* to = scratch;
+    for (uint32_t width = RUN; width < count; width *= 2) {
+        for (uint32_t at = 0; at < count; at += 2 * width) {
+            const uint32_t mid = std::min(at + width, count), end = std::min(at + 2 * width, count);
+            uint32_t i = at, j = mid, k = at;
+            while (i < mid && j < end) {
+                to[k++] = uint32_t(from[j] >> 32) < uint32_t(from[i] >> 32) ? from[j++] : from[i++];
+            }
+            while (i < mid) to[k++] = from[i++];
+            while (j < end) to[k++] = from[j++];
+        }
+        std::swap(from, to);
+    }
+    if (from != words) std::memcpy(words, from, count * sizeof(uint64_t));
+}
+
+}  // namespace
+
+void sort_depths_shared(uint32_t w, uint32_t workers, int32_t* entries, uint32_t count) {
+    if (count > uint32_t(MAXPOLYS)) count = uint32_t(MAXPOLYS);
+    uint32_t from, to;
+    worker_range(w, workers, count, from, to);
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    for (uint32_t n = from; n < to; n++) {
+        low = std::min(low, entries[2 * n]);
+        high = std::max(high, entries[2 * n]);
+    }
+    shared.low[w] = low;
+    shared.high[w] = high;
+    workers_sync();
+    for (uint32_t i = 0; i < workers; i++) {
+        low = std::min(low, shared.low[i]);
+        high = std::max(high, shared.high[i]);
+    }
+    if (count < SHARED_SORT_MIN || low >= high) {
+        if (w == 0) sort_depths(entries, count);
+        workers_sync();
+        return;
+    }
+
+    // Bucket of a key: 0 for the largest (the farthest first), BUCKETS_SHARED - 1 for the
+    // smallest; the span fits 32 bits, its product with the bucket count 64.
+    const uint64_t span = uint64_t(int64_t(high) - low) + 1;
+    auto bucket = [&](int32_t key) {
+        return uint32_t(uint64_t(int64_t(high) - key) * BUCKETS_SHARED / span);
+    };
+    uint32_t* mine = shared.counts[w];
+    std::memset(mine, 0, sizeof shared.counts[w]);
+    for (uint32_t n = from; n < to; n++) mine[bucket(entries[2 * n])]++;
+    workers_sync();
+
+    // Where each bucket starts, and where this share's part of it starts: after the parts of
+    // the shares before it.
+    uint32_t base[BUCKETS_SHARED + 1], place[BUCKETS_SHARED];
+    uint32_t running = 0;
+    for (uint32_t b = 0; b < BUCKETS_SHARED; b++) {
+        uint32_t before = 0, total = 0;
+        for (uint32_t i = 0; i < workers; i++) {
+            const uint32_t c = shared.counts[i][b];
+            if (i < w) before += c;
+            total += c;
+        }
+        base[b] = running;
+        place[b] = running + before;
+        running += total;
+    }
+    base[BUCKETS_SHARED] = running;
+    for (uint32_t n = from; n < to; n++) {
+        packed[place[bucket(entries[2 * n])]++] = pack(entries[2 * n], entries[2 * n + 1]);
+    }
+    workers_sync();
+
+    // This worker's buckets: those that start within its share of the positions.
+    for (uint32_t b = 0; b < BUCKETS_SHARED; b++) {
+        const uint32_t start = base[b], size = base[b + 1] - base[b];
+        if (start < from || start >= to || size == 0) continue;
+        if (size <= RUN) {
+            insertion_sort(packed + start, size);
+        } else {
+            merge_sort(packed + start, merge_scratch + start, size);
+        }
+        for (uint32_t n = start; n < start + size; n++) {
+            entries[2 * n] = key_of(packed[n]);
+            entries[2 * n + 1] = int32_t(uint32_t(packed[n]));
+        }
+    }
+    workers_sync();
 }

@@ -10,3 +10,8 @@
 // appends in ascending triangle number, so ties come out lowest triangle number first. At
 // most MAXPOLYS entries; allocates nothing.
 void sort_depths(int32_t* entries, uint32_t count);
+
+// The same sort by every worker of a job (render/workers.h) at once: each calls it with its
+// index, after all entries are in place, and on return (every worker returns together) the
+// entries are in sort_depths' order. Uses workers_sync; allocates nothing.
+void sort_depths_shared(uint32_t worker, uint32_t workers, int32_t* entries, uint32_t count);

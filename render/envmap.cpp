@@ -65,7 +65,8 @@ inline unsigned char texel(int64_t u, int64_t v) {
 void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v,
                     int64_t du, int64_t dv) {
     unsigned char* pixel = row + xl;
-    // A span of one column, or an empty one (xl > xr after clipping): one pixel at xl.
+    // A span of one or two columns (xr - xl <= 1), or an empty one (xl > xr after clipping):
+    // one pixel, at xl. A two-column span thus writes only its left column.
     if (xr - xl <= 1) {
         *pixel = texel(u, v);
         return;
@@ -95,10 +96,10 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
 // one a step past the last reaches 256, no read needs a clamp and the early end cannot fire:
 // the row is written straight, with its repeated last pixel. Every other row, near the map's
 // edges or past them, goes through span_reference itself.
-void span_fast(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v, int64_t du,
+[[gnu::always_inline]] inline void span_fast(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v, int64_t du,
                int64_t dv) {
     const int64_t n = xr - xl;
-    if (n <= 1) {
+    if (n <= 1) {   // one or two columns, or empty: one pixel at xl, as span_reference
         row[xl] = texel(u, v);
         return;
     }
@@ -147,7 +148,7 @@ ByRow sort_corners_reference(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT
 // in every orientation, and a branch per test would be mispredicted about half the time.
 // Index bit 0: P1.y > P0.y, bit 1: P2.y > P0.y, bit 2: P2.y > P1.y; entries T, M, B as corner
 // numbers (indices 2 and 5 are contradictions and cannot occur).
-ByRow sort_corners_fast(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
+[[gnu::always_inline]] inline ByRow sort_corners_fast(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
     static constexpr unsigned char ORDER[8][3] = {
         {2, 1, 0}, {2, 0, 1}, {2, 1, 0}, {0, 2, 1}, {1, 2, 0}, {2, 0, 1}, {1, 0, 2}, {0, 1, 2},
     };
@@ -163,21 +164,24 @@ struct Edges {
     int64_t du, dv;        // u and v change per row along the left edge, 16.16
 };
 
-// The row loop: `count` rows from row `first` down, starting from led, red, lcdx, lcdy, which
-// it leaves stepped past the last row. Rows are addressed through YADDtable only when there
-// is a row to draw (first may be CLIPBOTTOM then), later rows by adding SCANSIZ.
+// The row loop: `count` rows from row `first` down, starting from the state's led, red, lcdx,
+// lcdy, which it leaves stepped past the last row; with count <= 0 it draws nothing and leaves
+// them as they are. The first row is addressed through YADDtable, later rows by adding
+// SCANSIZ. With no row to draw, `first` need not be a row of the table (it is CLIPBOTTOM for a
+// top exactly on the frame's bottom, or a row below the triangle in a band under it), so the
+// table is read only once there is a row.
 //
 // The edges are stepped in locals and written back once at the end: a pixel store may alias
-// any global as far as the compiler knows, so stepping the globals themselves would reload and
+// any global as far as the compiler knows, so stepping the state itself would reload and
 // store all four on every row.
-template <auto span>
-void run_rows(int64_t first, int64_t count, const Edges& e) {
+template <auto span, class State>
+[[gnu::noinline]] void run_rows(State& st, int64_t first, int64_t count, const Edges& e) {
     if (count <= 0) return;
     unsigned char* row = w_screen + YADDtable[first];
     const int64_t last_column = SCANSIZ - 1;
     const int64_t stride = SCANSIZ;
-    const int64_t du = hscx, dv = hscy;
-    int64_t left = led, right = red, left_u = lcdx, left_v = lcdy;
+    const int64_t du = st.hscx, dv = st.hscy;
+    int64_t left = st.led, right = st.red, left_u = st.lcdx, left_v = st.lcdy;
     for (; count > 0; count--) {
         int64_t xl = whole(left), xr = whole(right);
         if (!(xl > last_column || xr < 0)) {
@@ -196,10 +200,10 @@ void run_rows(int64_t first, int64_t count, const Edges& e) {
         left_v += e.dv;
         row += stride;
     }
-    led = left;
-    red = right;
-    lcdx = left_u;
-    lcdy = left_v;
+    st.led = left;
+    st.red = right;
+    st.lcdx = left_u;
+    st.lcdy = left_v;
 }
 
 // Rows of a run that ends on `bottom` (exclusive) after the bottom clip.
@@ -213,17 +217,44 @@ inline bool fits_16(int32_t n) { return n >= -32768 && n <= 32767; }
 // Rows of a top at row `top` that lie above the frame, 0 when it starts inside.
 inline int64_t rows_above_frame(int32_t top) { return top < CLIPTOP ? int64_t(CLIPTOP) - top : 0; }
 
-// Starts the edges `s` rows below their top: the left edge, which carries u and v, from
-// `left`, the right edge from column right_x.
-inline void start_edges(const SCRVERT* left, int32_t right_x, int64_t s, const Edges& e) {
-    led = fix(left->x) + s * e.left;
-    red = fix(right_x) + s * e.right;
-    lcdx = fix(left->u) + s * e.du;
-    lcdy = fix(left->v) + s * e.dv;
+// Where a run's edges are on its first row: the left edge's x, u and v and the right edge's x,
+// 16.16.
+struct EdgeStart {
+    int64_t left, right, u, v;
+};
+
+// The edges `s` rows below a run's first row: each value plus s times its step.
+template <class State>
+[[gnu::always_inline]] inline void start_edges(State& st, const EdgeStart& at, int64_t s, const Edges& e) {
+    st.led = at.left + s * e.left;
+    st.red = at.right + s * e.right;
+    st.lcdx = at.u + s * e.du;
+    st.lcdy = at.v + s * e.dv;
 }
 
-template <auto span, auto sort_corners>
-void fill_triangle(POLY* p) {
+// The edges starting at corner `left` (which carries u and v) and at column right_x.
+[[gnu::always_inline]] inline EdgeStart from_corner(const SCRVERT* left, int32_t right_x) {
+    return {fix(left->x), fix(right_x), fix(left->u), fix(left->v)};
+}
+
+// One triangle after the corner sort and the rejection: its corners by row, its rows and the
+// slopes of its long edge T->B and of the lower edge M->B, and which side the middle corner
+// lies on.
+struct Triangle {
+    const SCRVERT *T, *M, *B;
+    int64_t rowsTB, rowsTM, rowsMB;
+    int64_t dxTB, duTB, dvTB;
+    int64_t dxMB, duMB, dvMB;   // 0 when the lower half is empty (B.y = M.y)
+    int64_t dxTM;               // the general case only (M.y > T.y)
+    bool m_left;                // the general case: M lies left of the long edge
+};
+
+// The corner sort, the rejection, the band and the slopes; false when nothing is to be
+// drawn: a rejected triangle (the band unchanged), one of zero height, or a sliver whose
+// middle-row width is negative (both with the band widened). Sets the row gradients hscx,
+// hscy of every triangle it answers true for.
+template <auto sort_corners, class State>
+[[gnu::always_inline]] inline bool set_up(POLY* p, State& st, Triangle& t) {
     const SCRVERT* p0 = p->p[0];
     const SCRVERT* p1 = p->p[1];
     const SCRVERT* p2 = p->p[2];
@@ -235,136 +266,318 @@ void fill_triangle(POLY* p) {
 
     // Rejection; the band stays as it is. A top exactly on row CLIPBOTTOM passes and draws
     // no row.
-    if (T->y > CLIPBOTTOM || B->y < CLIPTOP) return;
-    if (p0->x < 0 && p1->x < 0 && p2->x < 0) return;
-    if (p0->x >= SCANSIZ && p1->x >= SCANSIZ && p2->x >= SCANSIZ) return;
-    if (!fits_16(p0->x) || !fits_16(p1->x) || !fits_16(p2->x)) return;
+    if (T->y > CLIPBOTTOM || B->y < CLIPTOP) return false;
+    if (p0->x < 0 && p1->x < 0 && p2->x < 0) return false;
+    if (p0->x >= SCANSIZ && p1->x >= SCANSIZ && p2->x >= SCANSIZ) return false;
+    if (!fits_16(p0->x) || !fits_16(p1->x) || !fits_16(p2->x)) return false;
     // Map positions must fit a 16.16 integer part as the columns do. rotate_katheta gives
     // -1..255; this keeps every product below within 64 bits for any other caller.
     if (!fits_16(p0->u) || !fits_16(p1->u) || !fits_16(p2->u) || !fits_16(p0->v) ||
         !fits_16(p1->v) || !fits_16(p2->v)) {
-        return;
+        return false;
     }
 
     // Widen the band before anything can stop the drawing, so a triangle of zero height or
     // of negative middle width still counts. The band never names a row below the frame.
     if (T->y < 0) {
-        topy = 0;
-    } else if (T->y < topy) {
-        topy = T->y;
+        st.topy = 0;
+    } else if (T->y < st.topy) {
+        st.topy = T->y;
     }
     const int32_t lowest = B->y < CLIPBOTTOM - 1 ? B->y : CLIPBOTTOM - 1;
-    if (lowest > bottomy) bottomy = lowest;
+    if (lowest > st.bottomy) st.bottomy = lowest;
 
-    if (B->y == T->y) return;
+    if (B->y == T->y) return false;
 
     // Row differences are formed in 64 bits: projected rows can lie up to about 1.6e9 on
     // either side of the frame, and their difference would wrap in 32 bits.
-    const int64_t rowsTB = int64_t(B->y) - T->y;
-    const int64_t rowsTM = int64_t(M->y) - T->y;
-    const int64_t rowsMB = int64_t(B->y) - M->y;
-    const int64_t dxTB = slope(B->x, T->x, rowsTB);
-    const int64_t duTB = slope(B->u, T->u, rowsTB);
-    const int64_t dvTB = slope(B->v, T->v, rowsTB);
-    int64_t dxMB = 0, duMB = 0, dvMB = 0;   // the lower half; empty when B.y = M.y
-    if (rowsMB != 0) {
-        dxMB = slope(B->x, M->x, rowsMB);
-        duMB = slope(B->u, M->u, rowsMB);
-        dvMB = slope(B->v, M->v, rowsMB);
+    t.T = T;
+    t.M = M;
+    t.B = B;
+    t.rowsTB = int64_t(B->y) - T->y;
+    t.rowsTM = int64_t(M->y) - T->y;
+    t.rowsMB = int64_t(B->y) - M->y;
+    t.dxTB = slope(B->x, T->x, t.rowsTB);
+    t.duTB = slope(B->u, T->u, t.rowsTB);
+    t.dvTB = slope(B->v, T->v, t.rowsTB);
+    t.dxMB = t.duMB = t.dvMB = 0;
+    if (t.rowsMB != 0) {
+        t.dxMB = slope(B->x, M->x, t.rowsMB);
+        t.duMB = slope(B->u, M->u, t.rowsMB);
+        t.dvMB = slope(B->v, M->v, t.rowsMB);
     }
 
-    // Products s * slope below never exceed the slope's own numerator ((dx) << 16 at most
-    // 65535 * 65536), because a clip distance s is never more than the rows of its edge.
-
-    if (rowsTM == 0) {
-        // Flat top: both top corners on row T.y; the left edge runs from the left one to B,
-        // the right edge from the right one to B, for all rows. No start bias here.
+    if (t.rowsTM == 0) {
+        // Flat top: the row gradients run from the left top corner to the right one.
         const SCRVERT* L = M->x > T->x ? T : M;
         const SCRVERT* R = M->x > T->x ? M : T;
-        const Edges e{slope(B->x, L->x, rowsTB), slope(B->x, R->x, rowsTB),
-                      slope(B->u, L->u, rowsTB), slope(B->v, L->v, rowsTB)};
         const int64_t width = int64_t(R->x) - L->x;
-        hscx = width == 0 ? 0 : fix(int64_t(R->u) - L->u) / width;
-        hscy = width == 0 ? 0 : fix(int64_t(R->v) - L->v) / width;
-        const int64_t s = rows_above_frame(T->y);
-        start_edges(L, R->x, s, e);
-        run_rows<span>(T->y + s, bottom_clip(rowsTB - s, B->y), e);
-        return;
+        st.hscx = width == 0 ? 0 : fix(int64_t(R->u) - L->u) / width;
+        st.hscy = width == 0 ? 0 : fix(int64_t(R->v) - L->v) / width;
+        return true;
     }
 
     // General case: M below T. M lies left of the long edge T->B when that edge's slope is
     // the greater; then the left edge changes at M, otherwise the right one does.
-    const int64_t dxTM = slope(M->x, T->x, rowsTM);
-    const bool m_left = dxTB > dxTM;
+    t.dxTM = slope(M->x, T->x, t.rowsTM);
+    t.m_left = t.dxTB > t.dxTM;
 
     // Row gradients, measured on row M.y between M and the long edge. The width carries 2
     // more than the distance on both sides; a negative width (a thin sliver whose long edge
     // crosses M after truncation) is not drawn, though the band is already widened.
-    const int64_t xL = T->x + (rowsTM * dxTB >> 16);
-    const int64_t uL = fix(T->u) + rowsTM * duTB;
-    const int64_t vL = fix(T->v) + rowsTM * dvTB;
-    const int64_t w = m_left ? xL - M->x + 2 : M->x - xL + 2;
-    if (w < 0) return;
+    const int64_t xL = T->x + (t.rowsTM * t.dxTB >> 16);
+    const int64_t uL = fix(T->u) + t.rowsTM * t.duTB;
+    const int64_t vL = fix(T->v) + t.rowsTM * t.dvTB;
+    const int64_t w = t.m_left ? xL - M->x + 2 : M->x - xL + 2;
+    if (w < 0) return false;
     if (w == 0) {
-        hscx = 0;
-        hscy = 0;
-    } else if (m_left) {
-        hscx = (uL - fix(M->u)) / w;
-        hscy = (vL - fix(M->v)) / w;
+        st.hscx = 0;
+        st.hscy = 0;
+    } else if (t.m_left) {
+        st.hscx = (uL - fix(M->u)) / w;
+        st.hscy = (vL - fix(M->v)) / w;
     } else {
-        hscx = (fix(M->u) - uL) / w;
-        hscy = (fix(M->v) - vL) / w;
+        st.hscx = (fix(M->u) - uL) / w;
+        st.hscy = (fix(M->v) - vL) / w;
     }
+    return true;
+}
 
-    const Edges lower = m_left ? Edges{dxMB, dxTB, duMB, dvMB} : Edges{dxTB, dxMB, duTB, dvTB};
+// The flat top's edges: the left one from the left top corner L to B, the right one from the
+// right top corner R to B, for all rows.
+[[gnu::always_inline]] inline Edges flat_top_edges(const Triangle& t, const SCRVERT*& L, const SCRVERT*& R) {
+    L = t.M->x > t.T->x ? t.T : t.M;
+    R = t.M->x > t.T->x ? t.M : t.T;
+    return {slope(t.B->x, L->x, t.rowsTB), slope(t.B->x, R->x, t.rowsTB),
+            slope(t.B->u, L->u, t.rowsTB), slope(t.B->v, L->v, t.rowsTB)};
+}
 
-    if (M->y < CLIPTOP) {
-        // The upper half is wholly above the frame: start with the lower half on row CLIPTOP,
-        // the edge from M advanced by s1 rows, the long edge by s0.
-        const int64_t s1 = int64_t(CLIPTOP) - M->y;
-        const int64_t s0 = int64_t(CLIPTOP) - T->y;
-        if (m_left) {
-            led = fix(M->x) + s1 * dxMB;
-            red = fix(T->x) + s0 * dxTB;
-            lcdx = fix(M->u) + s1 * duMB;
-            lcdy = fix(M->v) + s1 * dvMB;
-        } else {
-            led = fix(T->x) + s0 * dxTB;
-            red = fix(M->x) + s1 * dxMB;
-            lcdx = fix(T->u) + s0 * duTB;
-            lcdy = fix(T->v) + s0 * dvTB;
-        }
-        run_rows<span>(CLIPTOP, bottom_clip(rowsMB - s1, B->y), lower);
-        return;
+// The general case's edges above M (T->M and the long edge T->B) and below it (M->B and
+// T->B), on the sides the middle corner decides.
+[[gnu::always_inline]] inline Edges upper_edges(const Triangle& t) {
+    return t.m_left ? Edges{t.dxTM, t.dxTB, slope(t.M->u, t.T->u, t.rowsTM), slope(t.M->v, t.T->v, t.rowsTM)}
+                    : Edges{t.dxTB, t.dxTM, t.duTB, t.dvTB};
+}
+[[gnu::always_inline]] inline Edges lower_edges(const Triangle& t) {
+    return t.m_left ? Edges{t.dxMB, t.dxTB, t.duMB, t.dvMB} : Edges{t.dxTB, t.dxMB, t.duTB, t.dvTB};
+}
+
+// Products s * slope below never exceed the slope's own numerator ((dx) << 16 at most
+// 65535 * 65536) where s is a clip distance, because s is never more than the rows of its
+// edge; the band filler's distances are bounded further below.
+
+// ---- The plain filler: each run's edges started once and stepped row by row ----------------
+
+// Flat top (M.y = T.y): one run of rows, no start bias.
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_flat_top(State& st, const Triangle& t) {
+    const SCRVERT *L, *R;
+    const Edges e = flat_top_edges(t, L, R);
+    const int64_t s = rows_above_frame(t.T->y);
+    start_edges(st, from_corner(L, R->x), s, e);
+    run_rows<span>(st, t.T->y + s, bottom_clip(t.rowsTB - s, t.B->y), e);
+}
+
+// The upper half wholly above the frame (M.y < CLIPTOP): the lower half alone from row
+// CLIPTOP, the edge from M advanced by s1 rows, the long edge by s0.
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_middle_above_frame(State& st, const Triangle& t) {
+    const int64_t s1 = int64_t(CLIPTOP) - t.M->y;
+    const int64_t s0 = int64_t(CLIPTOP) - t.T->y;
+    if (t.m_left) {
+        st.led = fix(t.M->x) + s1 * t.dxMB;
+        st.red = fix(t.T->x) + s0 * t.dxTB;
+        st.lcdx = fix(t.M->u) + s1 * t.duMB;
+        st.lcdy = fix(t.M->v) + s1 * t.dvMB;
+    } else {
+        st.led = fix(t.T->x) + s0 * t.dxTB;
+        st.red = fix(t.M->x) + s1 * t.dxMB;
+        st.lcdx = fix(t.T->u) + s0 * t.duTB;
+        st.lcdy = fix(t.T->v) + s0 * t.dvTB;
     }
+    run_rows<span>(st, CLIPTOP, bottom_clip(t.rowsMB - s1, t.B->y), lower_edges(t));
+}
 
-    // The upper half, T.y to M.y - 1; a middle corner below the frame cuts it at the frame's
-    // bottom and drops the lower half.
-    int64_t count = rowsTM;
-    bool lower_half = rowsMB != 0;
-    if (M->y > CLIPBOTTOM) {
-        count = int64_t(CLIPBOTTOM) - T->y;
+// The general case with M at or below the frame's top: the upper half T.y to M.y - 1, then
+// the lower half continuing from where the upper half's stepping left the edges (they are not
+// reset at M), on the row after the upper half's last. A middle corner below the frame cuts
+// the upper half at the frame's bottom and drops the lower half.
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_general(State& st, const Triangle& t) {
+    int64_t count = t.rowsTM;
+    bool lower_half = t.rowsMB != 0;
+    if (t.M->y > CLIPBOTTOM) {
+        count = int64_t(CLIPBOTTOM) - t.T->y;
         lower_half = false;
     }
-    const Edges upper = m_left ? Edges{dxTM, dxTB, slope(M->u, T->u, rowsTM),
-                                       slope(M->v, T->v, rowsTM)}
-                               : Edges{dxTB, dxTM, duTB, dvTB};
-    const int64_t s = rows_above_frame(T->y);
-    start_edges(T, T->x, s, upper);
+    const Edges upper = upper_edges(t);
+    const int64_t s = rows_above_frame(t.T->y);
+    start_edges(st, from_corner(t.T, t.T->x), s, upper);
     // The start bias: an unclipped top's right edge starts just under half a pixel right of
     // T (32767 in 16.16), on this path only; clipped tops and flat tops start without it.
-    if (s == 0) red += 32767;
-    const int64_t first = T->y + s;
+    if (s == 0) st.red += 32767;
+    const int64_t first = t.T->y + s;
     count -= s;
-    run_rows<span>(first, count, upper);
+    run_rows<span>(st, first, count, upper);
+    if (lower_half) run_rows<span>(st, first + count, bottom_clip(t.rowsMB, t.B->y), lower_edges(t));
+}
 
-    // The lower half continues from where the upper half's stepping left the edges (they are
-    // not reset at M), on the row after the upper half's last.
-    if (lower_half) run_rows<span>(first + count, bottom_clip(rowsMB, B->y), lower);
+// ---- The filler for one band of rows ---------------------------------------------------------
+//
+// The same triangle drawn into rows first_row..end_row - 1 only: every run starts on its
+// first row inside the band, with its edges where the plain filler's stepping has them on
+// that row, so the band's pixels are the plain filler's, and a frame drawn band by band, in
+// any split, is the plain filler's frame.
+//
+// Why a start computed by multiplication is exactly the stepped one. The plain filler starts
+// a run's edges on one row (each value v0, a 64-bit integer) and adds the run's step d (a
+// 64-bit integer) once per row; k rows further down a value is v0 + d + ... + d (k terms).
+// Integer addition is exact as long as nothing overflows, and so that sum is v0 + k * d. No
+// partial sum overflows: each lies between v0 and v0 + k * d, and both are bounded: |v0| is
+// at most 2^31 + 2^32 (a 16-bit corner shifted by 16 plus one clip product at most), and
+// |d| is the edge's numerator, |to - from| * 2^16 < 2^32, divided by the edge's rows n, so
+// |k * d| < 2^32 * k / n. A band never starts a run more rows below its first row than the
+// run's edge has, plus at most the frame's height where a run has no row in the band at all
+// (k <= n + 1024): every product stays below 2^43, the lower half's sum of two such products
+// too, far inside 64 bits, and the start on row r is the row's stepped value exactly.
+//
+// Which first row and which start: where the plain filler clips a top above the frame to row
+// CLIPTOP, it starts the edges (CLIPTOP - top) steps down, the same formula with the band's
+// first row for CLIPTOP. The lower half's edges on row M.y are the upper half's stepped
+// M.y - T.y rows (T->M from T, with the start bias on the right when the top was not clipped),
+// not the corner M itself, except when the upper half lies wholly above the frame, where the
+// plain filler starts the edge from M. The start bias belongs to a top inside the frame,
+// whichever band draws the rows.
+
+// The band's rows as frame rows: band_first .. band_end - 1, within CLIPTOP..CLIPBOTTOM - 1.
+template <class State>
+inline int64_t band_first(const State& st) { return st.first_row > CLIPTOP ? st.first_row : CLIPTOP; }
+template <class State>
+inline int64_t band_end(const State& st) { return st.end_row < CLIPBOTTOM ? st.end_row : CLIPBOTTOM; }
+
+inline int64_t later(int64_t a, int64_t b) { return a > b ? a : b; }
+inline int64_t earlier(int64_t a, int64_t b) { return a < b ? a : b; }
+
+template <auto span, class State>
+[[gnu::always_inline]] inline void band_flat_top(State& st, const Triangle& t) {
+    const SCRVERT *L, *R;
+    const Edges e = flat_top_edges(t, L, R);
+    const int64_t first = later(t.T->y, band_first(st));
+    start_edges(st, from_corner(L, R->x), first - t.T->y, e);
+    run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, e);
+}
+
+template <auto span, class State>
+[[gnu::always_inline]] inline void band_middle_above_frame(State& st, const Triangle& t) {
+    const int64_t first = band_first(st);
+    const int64_t s1 = first - t.M->y;   // rows below M
+    const int64_t s0 = first - t.T->y;   // rows below T
+    if (t.m_left) {
+        st.led = fix(t.M->x) + s1 * t.dxMB;
+        st.red = fix(t.T->x) + s0 * t.dxTB;
+        st.lcdx = fix(t.M->u) + s1 * t.duMB;
+        st.lcdy = fix(t.M->v) + s1 * t.dvMB;
+    } else {
+        st.led = fix(t.T->x) + s0 * t.dxTB;
+        st.red = fix(t.M->x) + s1 * t.dxMB;
+        st.lcdx = fix(t.T->u) + s0 * t.duTB;
+        st.lcdy = fix(t.T->v) + s0 * t.dvTB;
+    }
+    run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, lower_edges(t));
+}
+
+template <auto span, class State>
+[[gnu::always_inline]] inline void band_general(State& st, const Triangle& t) {
+    const int64_t bias = t.T->y >= CLIPTOP ? 32767 : 0;
+    const Edges upper = upper_edges(t);
+    const int64_t first = later(t.T->y, band_first(st));
+    const int64_t end = band_end(st);
+    // A band below M has no row of the upper half: its start is not even computed there,
+    // which keeps every row distance within its edge's rows.
+    if (first <= t.M->y) {
+        EdgeStart top = from_corner(t.T, t.T->x);
+        top.right += bias;
+        start_edges(st, top, first - t.T->y, upper);
+        run_rows<span>(st, first, earlier(t.M->y, end) - first, upper);
+    }
+
+    if (t.rowsMB == 0) return;
+    const int64_t lower_first = later(t.M->y, band_first(st));
+    const int64_t lower_count = earlier(t.B->y, end) - lower_first;
+    if (lower_count <= 0) return;
+    const Edges lower = lower_edges(t);
+    if (lower_first == t.M->y) {
+        // The band holds row M.y, so the upper half has just been started and stepped down to
+        // it (to first = M.y itself when it has no row here): the edges are where the lower
+        // half starts, as in the plain filler.
+        run_rows<span>(st, lower_first, lower_count, lower);
+        return;
+    }
+    // A band below M: on row M.y the edge T->M has been stepped rowsTM rows from T; the long
+    // edge runs on from T.
+    const int64_t below_m = lower_first - t.M->y, below_t = lower_first - t.T->y;
+    if (t.m_left) {
+        st.led = fix(t.T->x) + t.rowsTM * upper.left + below_m * lower.left;
+        st.lcdx = fix(t.T->u) + t.rowsTM * upper.du + below_m * lower.du;
+        st.lcdy = fix(t.T->v) + t.rowsTM * upper.dv + below_m * lower.dv;
+        st.red = fix(t.T->x) + bias + below_t * lower.right;
+    } else {
+        st.led = fix(t.T->x) + below_t * lower.left;
+        st.lcdx = fix(t.T->u) + below_t * lower.du;
+        st.lcdy = fix(t.T->v) + below_t * lower.dv;
+        st.red = fix(t.T->x) + bias + t.rowsTM * upper.right + below_m * lower.right;
+    }
+    run_rows<span>(st, lower_first, lower_count, lower);
+}
+
+template <auto span, auto sort_corners, class State>
+[[gnu::always_inline]] inline void fill_band(POLY* p, State& st) {
+    Triangle t;
+    if (!set_up<sort_corners>(p, st, t)) return;
+    if (t.rowsTM == 0) {
+        band_flat_top<span>(st, t);
+    } else if (t.M->y < CLIPTOP) {
+        band_middle_above_frame<span>(st, t);
+    } else {
+        band_general<span>(st, t);
+    }
+}
+
+// The globals as the filler's state, for the plain filler's steps that GouraudFill_Tri and
+// its reference take over the whole frame.
+struct Globals {
+    // Static, so that a Globals holds nothing and passing one costs nothing.
+    static inline int32_t& topy = ::topy;
+    static inline int32_t& bottomy = ::bottomy;
+    static inline int64_t& led = ::led;
+    static inline int64_t& red = ::red;
+    static inline int64_t& lcdx = ::lcdx;
+    static inline int64_t& lcdy = ::lcdy;
+    static inline int64_t& hscx = ::hscx;
+    static inline int64_t& hscy = ::hscy;
+};
+
+// The plain filler on the globals, with the span writer and corner sort given.
+template <auto span, auto sort_corners>
+[[gnu::always_inline]] inline void plain_fill(POLY* p) {
+    Globals st;
+    Triangle t;
+    if (!set_up<sort_corners>(p, st, t)) return;
+    if (t.rowsTM == 0) {
+        plain_flat_top<span>(st, t);
+    } else if (t.M->y < CLIPTOP) {
+        plain_middle_above_frame<span>(st, t);
+    } else {
+        plain_general<span>(st, t);
+    }
 }
 
 }  // namespace
 
-void GouraudFill_Tri_reference(POLY* p) { fill_triangle<span_reference, sort_corners_reference>(p); }
+void GouraudFill_Tri_reference(POLY* p) { plain_fill<span_reference, sort_corners_reference>(p); }
 
-void GouraudFill_Tri(POLY* p) { fill_triangle<span_fast, sort_corners_fast>(p); }
+// The plain filler's steps with the fast span writer and corner sort. (The band filler with
+// the whole frame as its band draws the same, but pays for its band arithmetic.)
+void GouraudFill_Tri(POLY* p) { plain_fill<span_fast, sort_corners_fast>(p); }
+
+void GouraudFill_Tri_band(POLY* p, FillBand& band) { fill_band<span_fast, sort_corners_fast>(p, band); }

@@ -53,6 +53,24 @@ void initgour(int scansiz, int clipbottom);
 // dropped silently (see envmap.cpp for which).
 void GouraudFill_Tri(POLY* p);
 
+// ---- Drawing a frame in bands ---------------------------------------------------------------
+// One band of rows and the working state of the filler drawing into it: what the globals above
+// and topy/bottomy are for GouraudFill_Tri, one of these per band when bands of the frame are
+// drawn side by side (render/solid.cpp).
+struct FillBand {
+    int32_t first_row, end_row;   // the band: frame rows first_row .. end_row - 1
+    int32_t topy, bottomy;        // the dirty band, widened as GouraudFill_Tri widens topy/bottomy
+    int64_t led, red, lcdx, lcdy, hscx, hscy;
+};
+
+// GouraudFill_Tri with the pixels limited to the band's rows: the band's pixels are exactly
+// those GouraudFill_Tri writes there, and band.topy/bottomy are widened as GouraudFill_Tri
+// widens topy/bottomy (by the whole triangle, whatever the band). So a frame whose triangles
+// are each drawn into every band of a split of the rows, in the same order in every band, is
+// GouraudFill_Tri's frame, and the union of the bands' dirty bands is its band. Reads no
+// global it writes: bands may be drawn at the same time.
+void GouraudFill_Tri_band(POLY* p, FillBand& band);
+
 // The plain version of GouraudFill_Tri, kept as the reference that a faster filler must match
 // byte for byte (same pixels, same band, same working state).
 void GouraudFill_Tri_reference(POLY* p);

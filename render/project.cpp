@@ -1,79 +1,14 @@
-// The projection both views share: every vertex to a screen position (trans), its visibility
-// (visible) and, for the solid view, its squared distance from the eye (Zdepth); and the
+// The projection and culling both views draw with: visibility and depths of every vertex, the
+// culling rule in triangle order, screen positions of the kept triangles' corners; and the
 // start of a frame's dirty band.
 #include <cstring>
 
-#include "display/limits.h"
 #include "display/vesalib.h"
 #include "driver/driver.h"
+#include "render/projection.h"
 #include "render/render.h"
 
 namespace {
-
-// The screen position last computed. A vertex at or behind the eye plane gets no position of
-// its own: its trans entry repeats this one (it is never read, since any triangle using the
-// vertex is dropped). Kept across frames, as the program's scratch position always was.
-int32_t ax1 = 0;
-int32_t ay1 = 0;
-
-// One screen coordinate: centre + n / d, the division truncating toward zero, with d > 0.
-//
-// The program forms n (the view coordinate shifted left by 8) and d in 32 bits. Here they come
-// in 64 bits, so a vertex just in front of the eye plane, whose n / d can exceed 32 bits,
-// gets its position held at the ends of the int32 range instead of a wrapped one. Wherever
-// the 32-bit formula does not overflow, this is its value: within the coordinate and eye
-// bounds (render.h) |n| <= 1610612736 and |n / d| + centre < 2^31, so nothing is ever held.
-// Only a vertex beyond those bounds can be held; the filler drops any triangle whose x lies
-// outside -32768..32767 and the line clipper is exact over the whole int32 range, so even a
-// held position is drawn safely.
-int32_t screen_coordinate(int32_t centre, int64_t n, int64_t d) {
-    int64_t q;
-    // The 32-bit division is the common case and markedly cheaper on many processors.
-    if (n == int32_t(n) && d == int32_t(d)) {
-        q = int32_t(n) / int32_t(d);
-    } else {
-        q = n / d;
-    }
-    return hold_int32(centre + q);
-}
-
-// One axis of the eye-to-vertex distance, in magnitude, held at 2^20: any axis that large
-// already puts the sum beyond ZDEPTH_LIMIT, and the three squares then stay within 2^42.
-uint64_t distance_axis(int32_t eye, int32_t v) {
-    const int64_t d = int64_t(eye) - v;
-    const uint64_t a = uint64_t(d < 0 ? -d : d);
-    return a < (uint64_t(1) << 20) ? a : (uint64_t(1) << 20);
-}
-
-// One vertex's squared distance from the eye, as Zdepth holds it. For every vertex, in front of
-// the eye or not. Within the bounds (render.h) the sum is at most 3 (E + L)^2 = 452984832 and
-// equals the 32-bit one; beyond, it is held at ZDEPTH_LIMIT so that a triangle's key of three
-// never wraps.
-int32_t squared_distance(int32_t ex, int32_t ey, int32_t ez, const int32_t* v) {
-    const uint64_t dx = distance_axis(ex, v[0]);
-    const uint64_t dy = distance_axis(ey, v[1]);
-    const uint64_t dz = distance_axis(ez, v[2]);
-    const uint64_t s = dx * dx + dy * dy + dz * dz;
-    return s < uint64_t(ZDEPTH_LIMIT) ? int32_t(s) : ZDEPTH_LIMIT;
-}
-
-// This frame's view, read once per frame by both projections and widened to 64 bits.
-struct FrameView {
-    const int64_t m00 = matrix00, m10 = matrix10;
-    const int64_t m01 = matrix01, m11 = matrix11, m21 = matrix21;
-    const int64_t m02 = matrix02, m12 = matrix12, m22 = matrix22, m32 = matrix32;
-    // Both halvings truncate toward zero: (159, 99) in 320x200.
-    const int32_t centre_x = MAXX / 2;
-    const int32_t centre_y = MAXY / 2;
-    const int32_t ex = eye_x, ey = eye_y, ez = eye_z;
-
-    // The view coordinates times 256 (the program's shift left by 8: with the factor 512 in
-    // both, that makes the focal length 256 pixels) and the depth in 1/512 units. matrix20 is
-    // 0 and left out.
-    int64_t right(const int32_t* v) const { return (v[0] * m00 + v[1] * m10) * 256; }
-    int64_t down(const int32_t* v) const { return (v[0] * m01 + v[1] * m11 + v[2] * m21) * 256; }
-    int64_t depth(const int32_t* v) const { return v[0] * m02 + v[1] * m12 + v[2] * m22 + m32; }
-};
 
 // project_and_cull's scratch: each vertex's depth D from the first pass, and whether a kept
 // triangle has it as a corner.
@@ -81,29 +16,6 @@ int64_t vertex_depth[MAXVERTICES];
 unsigned char vertex_used[MAXVERTICES];
 
 }  // namespace
-
-void project_vertices(bool with_depth) {
-    const FrameView view;
-    int32_t sx = ax1, sy = ay1;
-    for (uint32_t i = 0; i < totalvertex; i++) {
-        const int32_t* v = vertex + 3 * i;
-        const int64_t D = view.depth(v);
-        if (D > 0) {
-            sx = screen_coordinate(view.centre_x, view.right(v), D);
-            // Added, not subtracted: rows grow downward and the matrix's signs fix the
-            // picture's orientation.
-            sy = screen_coordinate(view.centre_y, view.down(v), D);
-            visible[i] = 1;
-        } else {
-            visible[i] = 0;
-        }
-        trans[2 * i] = sx;
-        trans[2 * i + 1] = sy;
-        if (with_depth) Zdepth[i] = squared_distance(view.ex, view.ey, view.ez, v);
-    }
-    ax1 = sx;
-    ay1 = sy;
-}
 
 uint32_t project_and_cull(bool with_depth, uint32_t* drawn) {
     const FrameView view;
@@ -140,6 +52,36 @@ uint32_t project_and_cull(bool with_depth, uint32_t* drawn) {
         trans[2 * i + 1] = screen_coordinate(view.centre_y, view.down(v), vertex_depth[i]);
     }
     return kept;
+}
+
+void worker_range(uint32_t index, uint32_t count, uint32_t total, uint32_t& from, uint32_t& to) {
+    from = uint32_t(uint64_t(total) * index / count);
+    to = uint32_t(uint64_t(total) * (index + 1) / count);
+}
+
+void project_range(bool with_depth, uint32_t from, uint32_t to) {
+    const FrameView view;
+    for (uint32_t i = from; i < to; i++) {
+        const int32_t* v = vertex + 3 * i;
+        const int64_t D = view.depth(v);
+        if (D > 0) {
+            trans[2 * i] = screen_coordinate(view.centre_x, view.right(v), D);
+            trans[2 * i + 1] = screen_coordinate(view.centre_y, view.down(v), D);
+            visible[i] = 1;
+        } else {
+            visible[i] = 0;
+        }
+        if (with_depth) Zdepth[i] = squared_distance(view.ex, view.ey, view.ez, v);
+    }
+}
+
+uint32_t cull_range(uint32_t from, uint32_t to, uint32_t* kept) {
+    uint32_t n = 0;
+    for (uint32_t k = from; k < to; k++) {
+        kept[n] = k;
+        n += triangle_drawn(k) ? 1 : 0;
+    }
+    return n;
 }
 
 void reset_band() {

@@ -9,7 +9,61 @@
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/envmap.h"
+#include "render/projection.h"
 #include "render/render.h"
+
+namespace {
+
+// The screen position last computed. A vertex at or behind the eye plane gets no position of
+// its own: its trans entry repeats this one (it is never read, since any triangle using the
+// vertex is dropped). Kept across frames, as the program's scratch position always was.
+int32_t ax1 = 0;
+int32_t ay1 = 0;
+
+// The order qsort with sort_function gives where qsort is a stable merge sort (glibc's, for
+// arrays that fit its buffer): descending keys, equal keys in the order they were appended,
+// that is ascending triangle number. Written as an explicit stable sort so that the reference
+// frames are the same with any C library, whose qsort may order ties differently.
+struct DepthEntry {
+    int32_t key, triangle;
+};
+DepthEntry sort_buffer[MAXPOLYS];
+
+void stable_depth_sort(uint32_t count) {
+    for (uint32_t n = 0; n < count; n++) sort_buffer[n] = {poly_Zdepth[2 * n], poly_Zdepth[2 * n + 1]};
+    std::stable_sort(sort_buffer, sort_buffer + count, [](const DepthEntry& a, const DepthEntry& b) {
+        return sort_function(&a.key, &b.key) < 0;
+    });
+    for (uint32_t n = 0; n < count; n++) {
+        poly_Zdepth[2 * n] = sort_buffer[n].key;
+        poly_Zdepth[2 * n + 1] = sort_buffer[n].triangle;
+    }
+}
+
+}  // namespace
+
+void project_vertices(bool with_depth) {
+    const FrameView view;
+    int32_t sx = ax1, sy = ay1;
+    for (uint32_t i = 0; i < totalvertex; i++) {
+        const int32_t* v = vertex + 3 * i;
+        const int64_t D = view.depth(v);
+        if (D > 0) {
+            sx = screen_coordinate(view.centre_x, view.right(v), D);
+            // Added, not subtracted: rows grow downward and the matrix's signs fix the
+            // picture's orientation.
+            sy = screen_coordinate(view.centre_y, view.down(v), D);
+            visible[i] = 1;
+        } else {
+            visible[i] = 0;
+        }
+        trans[2 * i] = sx;
+        trans[2 * i + 1] = sy;
+        if (with_depth) Zdepth[i] = squared_distance(view.ex, view.ey, view.ez, v);
+    }
+    ax1 = sx;
+    ay1 = sy;
+}
 
 void drawpolys_reference() {
     project_vertices(true);
@@ -21,7 +75,7 @@ void drawpolys_reference() {
         poly_Zdepth[2 * survivors + 1] = int32_t(k);
         survivors++;
     }
-    qsort(poly_Zdepth, survivors, 2 * sizeof(int32_t), sort_function);
+    stable_depth_sort(survivors);
     fill_sorted(survivors, GouraudFill_Tri_reference);
 }
 

@@ -3,8 +3,15 @@
 // the comparison tests and the benchmarks call them; the program draws with the fast ones.
 #pragma once
 
-// drawpolys as written first: every vertex projected (project_vertices), qsort with
-// sort_function, GouraudFill_Tri_reference for every surviving triangle.
+// Projects every vertex into trans and visible; with_depth also fills Zdepth (solid view), as
+// project_and_cull does for every vertex. A vertex at or behind the eye plane repeats the
+// screen position last computed, kept across frames (it is never read). Used by the plain
+// views below and by the projection's tests.
+void project_vertices(bool with_depth);
+
+// drawpolys as written first: every vertex projected (project_vertices), a stable sort with
+// sort_function (equal depths in triangle order), GouraudFill_Tri_reference for every
+// surviving triangle.
 void drawpolys_reference();
 // drawwirepolys as written first: every vertex projected, mvgaline_reference for every edge.
 void drawwirepolys_reference();

@@ -1,5 +1,5 @@
 // The renderer: trigonometric tables and the camera (view.cpp), the projection and culling
-// both views share (project.cpp), the solid pipeline (solid.cpp), the wireframe view with its
+// both views share (project.cpp, project_and_cull), the solid pipeline (solid.cpp), the wireframe view with its
 // line clipper (wire.cpp); the triangle filler is envmap.h.
 //
 // Reads the scene store (scene/scene.h), MAXX, MAXY, screen and w_screen (driver/driver.h);
@@ -42,19 +42,29 @@ void setup_view();
 void rotate_katheta();
 
 // ---- Shared by both views (project.cpp) ------------------------------------------------------
-// Projects every vertex into trans and visible; with_depth also fills Zdepth (solid view).
-// Screen positions are those of the 32-bit formulas; beyond the arithmetic range above they
-// are held at the ends of the int32 range. Zdepth never exceeds ZDEPTH_LIMIT, so the solid
-// view's sum of three never wraps.
-void project_vertices(bool with_depth);
+// The projection and culling both views draw with: `visible` for every vertex (1 in front of
+// the eye) and, with_depth, Zdepth (its squared distance from the eye, never above
+// ZDEPTH_LIMIT, so the solid view's sum of three never wraps); the numbers of the triangles
+// the culling rule (triangle_drawn) keeps, in ascending order, into `drawn` (room for
+// `polys`); and screen positions in `trans` only for the corners of those triangles, the only
+// entries a frame reads: the two divisions per vertex are spent on no other. Screen positions
+// are those of the 32-bit formulas; beyond the arithmetic range above they are held at the
+// ends of the int32 range. Returns the count kept. (The plain every-vertex projection,
+// project_vertices, is the reference's: render/reference.h.)
+uint32_t project_and_cull(bool with_depth, uint32_t* drawn);
 constexpr int32_t ZDEPTH_LIMIT = INT32_MAX / 3;
 
-// What the draw routines use instead of project_vertices: `visible` (and, with_depth, Zdepth)
-// for every vertex exactly as project_vertices writes them; the numbers of the triangles the
-// culling rule (triangle_drawn) keeps, in ascending order, into `drawn` (room for `polys`);
-// and screen positions in `trans` only for the corners of those triangles, the only entries a
-// frame reads: the two divisions per vertex are spent on no other. Returns the count kept.
-uint32_t project_and_cull(bool with_depth, uint32_t* drawn);
+// The same work split among workers (render/workers.h), each call one worker's share, in
+// ranges that worker_range gives: [from, to) of `total` items for worker `index` of `count`,
+// the ranges in index order covering all items.
+void worker_range(uint32_t index, uint32_t count, uint32_t total, uint32_t& from, uint32_t& to);
+// Vertices from..to - 1: `visible` and, with_depth, Zdepth as project_and_cull writes them, and
+// the screen position in `trans` of every vertex in front of the eye (whether a kept triangle
+// uses it or not: the ranges do not know which are used).
+void project_range(bool with_depth, uint32_t from, uint32_t to);
+// Triangles from..to - 1 after project_range has run for every vertex: the numbers of those
+// the culling rule keeps, ascending, into `kept`; returns their count.
+uint32_t cull_range(uint32_t from, uint32_t to, uint32_t* kept);
 
 // Starts this frame's dirty band: keeps the previous band in oldtopy/oldbottomy and sets the
 // empty band (topy = screen->Height, bottomy = 0). Both views call it after the projection

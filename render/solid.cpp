@@ -1,11 +1,15 @@
 // The solid view: projection with depths, culling, the farthest-first sort and the fill of
 // every surviving triangle with the environment-mapped filler.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
+#include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/depthsort.h"
 #include "render/envmap.h"
 #include "render/render.h"
+#include "render/workers.h"
 
 // poly_Zdepth holds two int32 per surviving triangle: the depth key, then the triangle's
 // number. qsort compares keys only: descending, so the farthest triangle comes first. Equal
@@ -19,22 +23,200 @@ int sort_function(const void* p, const void* q) {
 }
 
 namespace {
+
 uint32_t drawn[MAXPOLYS];   // this frame's surviving triangles, ascending
+
+// In triangle order, the entries {sum of the corners' Zdepth, k} of survivors drawn[0..count)
+// at poly_Zdepth entry `at` on. Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX),
+// so the sum never wraps.
+void gather_keys(const uint32_t* kept, uint32_t count, uint32_t at) {
+    for (uint32_t n = 0; n < count; n++) {
+        const uint32_t k = kept[n];
+        const int32_t* w = wpoly + 3 * k;
+        poly_Zdepth[2 * (at + n)] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
+        poly_Zdepth[2 * (at + n) + 1] = int32_t(k);
+    }
+}
+
+// ---- The frame drawn by several workers ------------------------------------------------------
+//
+// Each worker projects a range of the vertices and culls a range of the triangles; the kept
+// ones are gathered in triangle order (each worker's range after those of the workers before
+// it) and sorted as drawpolys sorts them; each sorted triangle's corners are set out once.
+// Then every worker draws the whole sorted list, in order, into a band of rows of its own:
+// each pixel is written by one worker, by the same triangles in the same order as on one
+// thread, so the frame is the same byte for byte (GouraudFill_Tri_band, render/envmap.h).
+
+// Below this many triangles the projection, culling and sort stay on the calling thread:
+// for them the workers' meeting points would cost more than the work.
+constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
+
+// A sorted triangle's corners, as fill_sorted builds them.
+SCRVERT sorted_corners[MAXPOLYS][3];
+
+// More bands than workers, taken by the workers one after another as each finishes one: a
+// band of many pixels or a worker kept off its core for a while then costs the frame less.
+constexpr uint32_t BANDS_PER_WORKER = 2;
+constexpr uint32_t BANDS_MAX = WORKERS_MAX * BANDS_PER_WORKER;
+
+// The bands' lists: for worker w and band b, the sorted triangles of w's share that b draws,
+// in list order, at band_lists + w's region + b's offset. Worker w's region starts at
+// (its first sorted triangle) * bands and has room for each of its triangles in every band.
+uint32_t band_lists[size_t(MAXPOLYS) * BANDS_MAX];
+
+struct SolidFrame {
+    bool geometry;                       // the workers project, cull and sort
+    uint32_t survivors;                  // entries of poly_Zdepth
+    uint32_t kept[WORKERS_MAX];          // each worker's survivors from its range of triangles
+    uint32_t bands;
+    int32_t band_first[BANDS_MAX + 1];                 // band b: rows band_first[b..b+1)
+    uint32_t list_at[WORKERS_MAX][BANDS_MAX];          // [worker][band]: first entry
+    uint32_t list_count[WORKERS_MAX][BANDS_MAX];       // [worker][band]: entries
+    std::atomic<uint32_t> next_band;                   // the next band no worker has taken
+    FillBand band[BANDS_MAX];
+};
+SolidFrame solid;
+
+// The band holding frame row r (0 <= r < CLIPBOTTOM): the last whose first row is at most r.
+inline uint32_t band_of(int32_t r, uint32_t bands) {
+    return uint32_t(std::upper_bound(solid.band_first + 1, solid.band_first + bands, r) - (solid.band_first + 1));
+}
+
+// Sets out sorted triangles from..to - 1 of worker w and sorts them into the bands' lists. A
+// triangle goes to every band holding one of its rows within the frame; one that draws no row
+// (zero height, or beyond the frame's top or bottom) to the band of the frame row nearest its
+// top, so that exactly one band still widens the dirty band by it.
+void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
+    uint32_t* region = band_lists + size_t(from) * bands;
+    const uint32_t share = to - from;
+    for (uint32_t b = 0; b < bands; b++) {
+        solid.list_at[w][b] = uint32_t(from * bands + b * share);
+        solid.list_count[w][b] = 0;
+    }
+    for (uint32_t n = from; n < to; n++) {
+        SCRVERT* corner = sorted_corners[n];
+        const int32_t* wp = wpoly + 3 * poly_Zdepth[2 * n + 1];
+        int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (int c = 0; c < 3; c++) {
+            const int32_t j = wp[c];
+            corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
+            top = std::min(top, corner[c].y);
+            bottom = std::max(bottom, corner[c].y);
+        }
+        const int32_t first = std::clamp(top, 0, CLIPBOTTOM - 1);
+        const int32_t last = std::max(std::min(bottom, CLIPBOTTOM) - 1, first);
+        for (uint32_t b = band_of(first, bands); b < bands && solid.band_first[b] <= last; b++) {
+            region[b * share + solid.list_count[w][b]++] = n;
+        }
+    }
+}
+
+void solid_job(uint32_t w, uint32_t workers, void*) {
+    uint32_t from, to;
+    uint32_t survivors = solid.survivors;   // set by the caller when it did the geometry
+    if (solid.geometry) {
+        worker_range(w, workers, totalvertex, from, to);
+        project_range(true, from, to);
+        workers_sync();
+        worker_range(w, workers, polys, from, to);
+        solid.kept[w] = cull_range(from, to, drawn + from);
+        workers_sync();
+        uint32_t at = 0;
+        survivors = 0;
+        for (uint32_t i = 0; i < workers; i++) {
+            if (i < w) at += solid.kept[i];
+            survivors += solid.kept[i];
+        }
+        gather_keys(drawn + from, solid.kept[w], at);
+        workers_sync();
+        sort_depths_shared(w, workers, poly_Zdepth, survivors);
+    }
+
+    const uint32_t bands = solid.bands;
+    worker_range(w, workers, survivors, from, to);
+    set_out(w, from, to, bands);
+    workers_sync();
+
+    // Each band taken draws its lists from every worker's share, in worker order: the sorted
+    // order.
+    for (uint32_t b; (b = solid.next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+        FillBand& band = solid.band[b];
+        band = FillBand{};
+        band.first_row = solid.band_first[b];
+        band.end_row = solid.band_first[b + 1];
+        band.topy = int32_t(screen->Height);
+        band.bottomy = 0;
+        for (uint32_t i = 0; i < workers; i++) {
+            const uint32_t* list = band_lists + solid.list_at[i][b];
+            const uint32_t count = solid.list_count[i][b];
+            for (uint32_t e = 0; e < count; e++) {
+                SCRVERT* corner = sorted_corners[list[e]];
+                POLY p{{&corner[0], &corner[1], &corner[2]}};
+                GouraudFill_Tri_band(&p, band);
+            }
+        }
+    }
+}
+
+// The bands split the previous frame's band of rows evenly (the picture moves little from one
+// frame to the next), the first band reaching up to row 0 and the last down to the frame's
+// bottom, so that together they hold every row; with no previous band to go by, the whole
+// frame is split.
+void split_rows(uint32_t bands) {
+    int64_t top = topy, end = int64_t(bottomy) + 1;
+    if (end - top < int64_t(bands)) {
+        top = 0;
+        end = CLIPBOTTOM;
+    }
+    for (uint32_t b = 0; b <= bands; b++) solid.band_first[b] = int32_t(top + (end - top) * b / bands);
+    solid.band_first[0] = 0;
+    solid.band_first[bands] = CLIPBOTTOM;
+    for (uint32_t b = 1; b < bands; b++) {
+        solid.band_first[b] = std::clamp(solid.band_first[b], 0, CLIPBOTTOM);
+    }
+}
+
+// Whether the frame is worth the workers' meeting points (several microseconds each): a model
+// of many triangles, or one that covered many pixels in the previous frame. A small model on a
+// small screen draws faster on one thread; the frame is the same either way.
+constexpr int64_t PARALLEL_PIXELS_MIN = 100000;
+bool worth_sharing() {
+    if (polys >= PARALLEL_GEOMETRY_MIN) return true;
+    return bottomy >= topy && (int64_t(bottomy) - topy + 1) * SCANSIZ >= PARALLEL_PIXELS_MIN;
+}
+
+void drawpolys_parallel() {
+    solid.bands = workers_count() * BANDS_PER_WORKER;
+    solid.next_band.store(0, std::memory_order_relaxed);
+    split_rows(solid.bands);
+    // The band restarts before the workers widen it; nothing before the fill reads it.
+    reset_band();
+    solid.geometry = polys >= PARALLEL_GEOMETRY_MIN;
+    if (!solid.geometry) {
+        const uint32_t survivors = project_and_cull(true, drawn);
+        gather_keys(drawn, survivors, 0);
+        sort_depths(poly_Zdepth, survivors);
+        solid.survivors = survivors;
+    }
+    workers_run(solid_job, nullptr);
+    for (uint32_t b = 0; b < solid.bands; b++) {
+        topy = std::min(topy, solid.band[b].topy);
+        bottomy = std::max(bottomy, solid.band[b].bottomy);
+    }
+}
+
 }  // namespace
 
 // Called by the loop once per solid frame, after setup_view and rotate_katheta. The plain
-// version (render/reference.cpp) draws every frame the same, pixel for pixel.
+// version (render/reference.cpp) draws every frame the same, pixel for pixel, and so does
+// every number of workers.
 void drawpolys() {
-    const uint32_t survivors = project_and_cull(true, drawn);
-
-    // In triangle order, each survivor's entry {sum of its corners' Zdepth, k}. Each Zdepth
-    // is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum never wraps.
-    for (uint32_t n = 0; n < survivors; n++) {
-        const uint32_t k = drawn[n];
-        const int32_t* w = wpoly + 3 * k;
-        poly_Zdepth[2 * n] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
-        poly_Zdepth[2 * n + 1] = int32_t(k);
+    if (workers_count() > 1 && CLIPBOTTOM > 0 && worth_sharing()) {
+        drawpolys_parallel();
+        return;
     }
+    const uint32_t survivors = project_and_cull(true, drawn);
+    gather_keys(drawn, survivors, 0);
 
     // Farthest first, as qsort with sort_function orders them (ties in triangle order).
     sort_depths(poly_Zdepth, survivors);

@@ -21,6 +21,13 @@ MODES = [("1", "320x200"), ("2", "640x400"), ("3", "640x480"), ("4", "800x600"),
 MIN_FRAMES = 500 if quick else 2000
 RUN_SECONDS = 0.1 if quick else 0.5
 REPEATS = 1 if quick else 5
+# Thread counts: one, and every core's (at most 16, as --threads takes), for glintorb and the
+# comparison renderer alike; BENCH_THREADS=N sets the second. SCALING: knot15000's frames/s
+# over these counts.
+ALL_THREADS = int(os.environ.get("BENCH_THREADS", min(os.cpu_count() or 1, 16)))
+THREADS = sorted({1, ALL_THREADS})
+SCALING = sorted({1, 2, 4, 8, 16, ALL_THREADS})
+SCALING_MODES = [("1", "320x200"), ("5", "1024x768")]
 
 def log(text):
     print(text, file=sys.stderr, flush=True)
@@ -50,9 +57,10 @@ def keys_for(frames, wire):
         script += ",0:+w,0+30ms:-w"
     return script + ",%d:+esc" % frames
 
-def run_once(model, mode_key, frames, wire):
+def run_once(model, mode_key, frames, wire, threads):
     """Wall time of one whole run and its peak resident memory (KB)."""
-    args = [headless, "--ticks-per-frame", "1", "--keys", keys_for(frames, wire), "--", model]
+    args = [headless, "--threads", str(threads), "--ticks-per-frame", "1", "--keys",
+            keys_for(frames, wire), "--", model]
     start = time.perf_counter()
     proc = subprocess.Popen(args, cwd=data, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
@@ -71,16 +79,16 @@ def run_once(model, mode_key, frames, wire):
             triangles = int(line.split()[5])
     return seconds, usage.ru_maxrss, triangles
 
-def throughput(model, mode_key, wire):
+def throughput(model, mode_key, wire, threads):
     """Frames/s with start-up removed: runs of N and 2N frames, taken in turn REPEATS times,
     the shortest of each differenced (other work on the machine only ever adds time). N is
     at least MIN_FRAMES and large enough for about RUN_SECONDS."""
-    probe, _, triangles = run_once(model, mode_key, MIN_FRAMES, wire)
+    probe, _, triangles = run_once(model, mode_key, MIN_FRAMES, wire, threads)
     n = max(MIN_FRAMES, min(200000, int(MIN_FRAMES * RUN_SECONDS / max(probe, 1e-3)) + 1))
     runs_n, runs_2n = [], []
     for _ in range(REPEATS):
-        runs_n.append(run_once(model, mode_key, n, wire)[0])
-        runs_2n.append(run_once(model, mode_key, 2 * n, wire))
+        runs_n.append(run_once(model, mode_key, n, wire, threads)[0])
+        runs_2n.append(run_once(model, mode_key, 2 * n, wire, threads))
     best_n = min(runs_n)
     best_2n = min(r[0] for r in runs_2n)
     memory = max(r[1] for r in runs_2n)
@@ -117,32 +125,41 @@ def ns(name):
 gl = {}
 gl_renderer = None
 gl_env = dict(os.environ)
-gl_env.setdefault("LP_NUM_THREADS", str(os.cpu_count()))
 gl_env.setdefault("GALLIUM_DRIVER", "llvmpipe")
 
-def comparison(model, key):
-    """The comparison renderer on one model and mode, right after glintorb's own runs of the
-    same, so that both see the machine in the same state."""
+def comparison(model, key, threads):
+    """The comparison renderer on one model and mode with `threads` threads, right after
+    glintorb's own runs of the same, so that both see the machine in the same state."""
     global gl_renderer
+    env = dict(gl_env, LP_NUM_THREADS=str(threads))
     out = subprocess.run([osmesa, "--data=" + data, "--frames=%d" % (500 if quick else 2000),
                           "--models=" + model, "--modes=" + key],
-                         check=True, capture_output=True, text=True, env=gl_env).stdout
+                         check=True, capture_output=True, text=True, env=env).stdout
     for line in out.splitlines():
         words = line.split()
         if words[0] == "renderer":
             gl_renderer = line[len("renderer "):]
         elif words[0] == "osmesa":
-            gl[(words[1], words[2])] = {"fps": float(words[4]), "covered": float(words[6])}
+            gl[(words[1], words[2], threads)] = {"fps": float(words[4]), "covered": float(words[6])}
 
 results = {}
 for model in MODELS:
     for key, size in MODES:
-        for wire in (False, True):
-            log("throughput %s %s %s ..." % (model, size, "wire" if wire else "solid"))
-            results[(model, size, wire)] = throughput(model, key, wire)
-        if os.path.exists(osmesa):
-            log("comparison renderer %s %s ..." % (model, size))
-            comparison(model, key)
+        for threads in THREADS:
+            for wire in (False, True):
+                log("throughput %s %s %s, %d threads ..." % (model, size, "wire" if wire else "solid", threads))
+                results[(model, size, wire, threads)] = throughput(model, key, wire, threads)
+            if os.path.exists(osmesa):
+                log("comparison renderer %s %s, %d threads ..." % (model, size, threads))
+                comparison(model, key, threads)
+scaling = {}
+for key, size in SCALING_MODES:
+    for threads in SCALING:
+        if ("knot15000", size, False, threads) in results:
+            scaling[(size, threads)] = results[("knot15000", size, False, threads)]["fps"]
+            continue
+        log("scaling knot15000 %s, %d threads ..." % (size, threads))
+        scaling[(size, threads)] = throughput("knot15000", key, False, threads)["fps"]
 
 # ---- The report ------------------------------------------------------------------------------
 
@@ -159,18 +176,19 @@ out.append("- Machine: %s, %d logical cores, %s %s" % (cpu_model(), os.cpu_count
            platform.system(), platform.machine()))
 out.append("- Date: %s" % started.strftime("%Y-%m-%d %H:%M UTC"))
 out.append("- Build: CMake build type %s%s" % (build_type(), " (BENCH_QUICK: rough figures)" if quick else ""))
+out.append("- Threads: %s (glintorb's --threads, the comparison renderer's LP_NUM_THREADS)"
+           % " and ".join(str(t) for t in THREADS))
 if gl_renderer:
-    out.append("- Comparison renderer: OSMesa, %s, LP_NUM_THREADS %s" % (gl_renderer.split(" threads ")[0],
-               gl_renderer.split(" threads ")[-1]))
+    out.append("- Comparison renderer: OSMesa, %s" % gl_renderer.split(" threads ")[0])
 out.append("")
 out.append("Commands, from the repository root:")
 out.append("")
 out.append("```")
 out.append("%s/bin/glintorb-bench --data=%s/share/glintorb --benchmark_min_time=%s --benchmark_repetitions=%s  # medians"
            % (build, build, min_time, repetitions))
-out.append("cd %s/share/glintorb && printf '<mode> ' | ../../bin/glintorb-headless --ticks-per-frame 1 \\" % build)
+out.append("cd %s/share/glintorb && printf '<mode> ' | ../../bin/glintorb-headless --threads <T> --ticks-per-frame 1 \\" % build)
 out.append("    --keys 0:+right[,0:+w,0+30ms:-w],<N>:+esc -- <model>      # N and 2N frames in turn, best of %d each" % REPEATS)
-out.append("%s/bin/glintorb-osmesa --data=%s/share/glintorb --frames=%d --models=<model> --modes=<mode>  # after each pair"
+out.append("LP_NUM_THREADS=<T> %s/bin/glintorb-osmesa --data=%s/share/glintorb --frames=%d --models=<model> --modes=<mode>  # after each pair"
            % (build, build, 500 if quick else 2000))
 out.append("```")
 out.append("")
@@ -179,14 +197,24 @@ out.append("")
 out.append("Frames/s and triangles/s from the difference of runs of N and 2N frames (start-up "
            "removed); peak resident memory of the 2N run.")
 out.append("")
-out.append("| Model | Mode | Solid frames/s | Solid triangles/s | Wire frames/s | Wire triangles/s | N | Peak MB |")
-out.append("|---|---|---:|---:|---:|---:|---:|---:|")
+out.append("| Model | Mode | Threads | Solid frames/s | OSMesa frames/s | Solid / OSMesa | Solid triangles/s | Wire frames/s | Wire triangles/s | N | Peak MB |")
+out.append("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
 for model in MODELS:
     for _, size in MODES:
-        s, w = results[(model, size, False)], results[(model, size, True)]
-        out.append("| %s | %s | %s | %s | %s | %s | %d | %.1f |" % (
-            model, size, fmt(s["fps"]), fmt(s["tps"]), fmt(w["fps"]), fmt(w["tps"]), s["frames"],
-            max(s["peak_mb"], w["peak_mb"])))
+        for threads in THREADS:
+            s, w = results[(model, size, False, threads)], results[(model, size, True, threads)]
+            g = gl.get((model, size, threads))
+            out.append("| %s | %s | %d | %s | %s | %s | %s | %s | %s | %d | %.1f |" % (
+                model, size, threads, fmt(s["fps"]), fmt(g["fps"]) if g else "n/a",
+                "%.2f" % (s["fps"] / g["fps"]) if g else "n/a", fmt(s["tps"]), fmt(w["fps"]),
+                fmt(w["tps"]), s["frames"], max(s["peak_mb"], w["peak_mb"])))
+out.append("")
+out.append("## Scaling (glintorb-headless, knot15000, solid)")
+out.append("")
+out.append("| Mode | " + " | ".join("%d threads" % t for t in SCALING) + " |")
+out.append("|---|" + "---:|" * len(SCALING))
+for _, size in SCALING_MODES:
+    out.append("| %s | %s |" % (size, " | ".join(fmt(scaling[(size, t)]) for t in SCALING)))
 out.append("")
 
 out.append("## Micro-benchmarks (glintorb-bench)")
@@ -214,25 +242,29 @@ out.append("")
 out.append("## Targets, as ratios of this run")
 out.append("")
 checks = []
-out.append("| Model | Mode | Solid / OSMesa frames/s | Solid frame / floor | Wire / solid |")
-out.append("|---|---|---:|---:|---:|")
+out.append("| Model | Mode | Threads | Solid / OSMesa frames/s | Solid frame / floor | Wire / solid |")
+out.append("|---|---|---:|---:|---:|---:|")
 for model in MODELS:
     for _, size in MODES:
-        s, w = results[(model, size, False)], results[(model, size, True)]
-        g = gl.get((model, size))
-        ratio_gl = s["fps"] / g["fps"] if g else None
-        floor_ns = ns("floor/%s/%s" % (model, size))
-        ratio_floor = s["frame_us"] * 1e3 / floor_ns
-        ratio_wire = w["fps"] / s["fps"]
-        out.append("| %s | %s | %s | %.2f | %.2f |" % (model, size,
-                   "%.2f (OSMesa %s)" % (ratio_gl, fmt(g["fps"])) if g else "n/a", ratio_floor, ratio_wire))
-        if g:
-            checks.append(("solid >= 3x OSMesa: %s %s" % (model, size), ratio_gl >= 3.0, "%.2fx" % ratio_gl))
-        if model == "cube":
-            checks.append(("cube frame <= 2x floor: %s" % size, ratio_floor <= 2.0, "%.2fx" % ratio_floor))
-        if model == "knot15000":
-            checks.append(("knot15000 >= 1000 frames/s: %s" % size, s["fps"] >= 1000, fmt(s["fps"])))
-        checks.append(("wire >= solid: %s %s" % (model, size), ratio_wire >= 1.0, "%.2fx" % ratio_wire))
+        for threads in THREADS:
+            s, w = results[(model, size, False, threads)], results[(model, size, True, threads)]
+            g = gl.get((model, size, threads))
+            ratio_gl = s["fps"] / g["fps"] if g else None
+            floor_ns = ns("floor/%s/%s" % (model, size))
+            ratio_floor = s["frame_us"] * 1e3 / floor_ns
+            ratio_wire = w["fps"] / s["fps"]
+            out.append("| %s | %s | %d | %s | %.2f | %.2f |" % (model, size, threads,
+                       "%.2f (OSMesa %s)" % (ratio_gl, fmt(g["fps"])) if g else "n/a", ratio_floor, ratio_wire))
+            at = "%s %s, %d threads" % (model, size, threads)
+            if g:
+                checks.append(("solid >= 3x OSMesa: " + at, ratio_gl >= 3.0, "%.2fx" % ratio_gl))
+            if model == "cube" and threads == 1:
+                checks.append(("cube frame <= 2x floor: %s" % size, ratio_floor <= 2.0, "%.2fx" % ratio_floor))
+            if model == "knot15000" and threads == 1:
+                checks.append(("knot15000 >= 1000 frames/s: " + at, s["fps"] >= 1000, fmt(s["fps"])))
+            if model == "knot15000" and threads == ALL_THREADS:
+                checks.append(("knot15000 >= 3000 frames/s: " + at, s["fps"] >= 3000, fmt(s["fps"])))
+            checks.append(("wire >= solid: " + at, ratio_wire >= 1.0, "%.2fx" % ratio_wire))
 load_ms = ns("load_prepare/knot15000") / 1e6
 checks.append(("knot15000 load and prepare < 30 ms", load_ms < 30.0, "%.2f ms" % load_ms))
 out.append("")

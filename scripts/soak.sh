@@ -2,8 +2,8 @@
 # Long key-script runs of glintorb-headless under AddressSanitizer + UndefinedBehaviorSanitizer
 # and under ThreadSanitizer: thousands of frames with every key, W toggles released from the
 # timer thread while the loop waits on the flag, and zoom held to both ends with V and Space,
-# in the VGA mode and in 1024 x 768, on a small and a large model. Each run must end with
-# status 0 and no sanitizer report.
+# in the VGA mode and in 1024 x 768, on a small and a large model, each frame drawn by four
+# workers (SOAK_THREADS). Each run must end with status 0 and no sanitizer report.
 #
 #   scripts/soak.sh [ASAN_BUILD] [TSAN_BUILD] [FRAMES]
 #       (defaults build-asan, build-tsan, 3000; a build folder that does not exist yet is
@@ -14,6 +14,7 @@ ROOT=$(pwd)
 ASAN_BUILD=${1:-build-asan}
 TSAN_BUILD=${2:-build-tsan}
 FRAMES=${3:-3000}
+THREADS=${SOAK_THREADS:-4}   # workers drawing each frame: the pool's threads run under the sanitizers too
 
 configure_and_build() {   # folder, sanitizers; the output goes to soak-build.log there
     mkdir -p "$1"
@@ -56,7 +57,7 @@ soak_run() {   # build, label, menu key, frames, program arguments...
     (cd "$dir" && printf '%s  ' "$menu" |
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        timeout 900 "$ROOT/$build/bin/glintorb-headless" --ticks-per-frame 1 --keys "$(key_script "$n")" "$@" \
+        timeout 900 "$ROOT/$build/bin/glintorb-headless" --threads "$THREADS" --ticks-per-frame 1 --keys "$(key_script "$n")" "$@" \
         >stdout.txt 2>stderr.txt)
     local status=$?
     if [ $status -ne 0 ] || grep -qE 'Sanitizer|runtime error' "$dir/stderr.txt" ||

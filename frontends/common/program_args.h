@@ -2,7 +2,11 @@
 // and the program's command line handed over as the program expects it.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <vector>
+
+#include "frontends/common/options.h"
 
 // The program sees its own name and then exactly the program arguments, argv[first] onwards,
 // in a null-terminated array as main receives it.
@@ -25,3 +29,16 @@ private:
 
 // Writes "PROGRAM VERSION" and a newline to standard output: the answer to --version.
 void print_version(const char* program);
+
+// --threads N, every front end's: how many workers the renderer draws each frame with, 1 to
+// THREADS_MAX (1: on the program's own thread alone). Without it the renderer uses one per
+// core, at most THREADS_MAX. THREADS_MAX is the renderer's WORKERS_MAX (render/workers.h),
+// which a front end checks when it hands the count over. THREADS_OPTION is its line in a
+// front end's option table.
+constexpr uint32_t THREADS_MAX = 16;
+constexpr OptionDoc THREADS_OPTION = {"--threads", "N",
+                                      "draw each frame with N threads, 1 to 16 (default: one per core,\n"
+                                      "at most 16; 1 draws on the program's thread alone)"};
+// When argv[i] is --threads: true, with i moved to its value and either `threads` set or
+// `error` saying why the value is refused; otherwise false with nothing changed.
+bool take_threads(int argc, char** argv, int& i, uint32_t& threads, std::string& error);

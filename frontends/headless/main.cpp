@@ -22,6 +22,7 @@
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
+#include "render/workers.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
@@ -45,6 +46,7 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--wrapper-error", "CODE", "allocating the interrupt-return wrapper fails with CODE"},
     {"--import-option", "OPT", "pass OPT on to glintorb-import when the model is in another format\n"
                                "than PLG (which it then imports into a temporary PLG file)"},
+    THREADS_OPTION,
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -224,12 +226,15 @@ Headless headless;
 
 }  // namespace
 
+static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worker counts");
+
 int main(int argc, char** argv) {
     VideoConfig video;
     bool virtual_ticks = false;
     unsigned long ticks_per_frame = 0, start_tick = 0;
     bool start_tick_given = false;
     int first_program_argument = argc;
+    uint32_t threads = 0;
     ModelImport model_import;
     for (int i = 1; i < argc; i++) {
         std::string option = argv[i];
@@ -323,6 +328,9 @@ int main(int argc, char** argv) {
                 usage_error("--wrapper-error takes a non-zero error code");
             }
             kbc_set_wrapper_error(int(n));
+        } else if (std::string error; take_threads(argc, argv, i, threads, error)) {
+            if (!error.empty()) usage_error(error);
+            workers_set_count(threads);
         } else if (std::string error; model_import.take_option(argc, argv, i, error)) {
             if (!error.empty()) usage_error(error);
         } else if (option.size() > 1 && option[0] == '-' && option.compare(0, 2, "--") == 0) {

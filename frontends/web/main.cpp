@@ -2,7 +2,7 @@
 // text screen too) and its keys from the page's keyboard. The console's text is also kept in a
 // text area beside the canvas.
 //
-//   main [--unpaced] [--] [PROGRAM ARGUMENTS]     (the page passes these)
+//   main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]     (the page passes these)
 //
 // The program runs on a thread of its own (main itself is moved off the page's thread); the
 // page's thread plays the monitor and the keyboard: at every animation frame it draws the
@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <string>
@@ -33,6 +34,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "render/workers.h"
 
 namespace {
 
@@ -282,12 +284,27 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations
 }  // extern "C"
 
 // On the program's thread. The page passes its own options first, then the program's.
+//
+// The page draws on the program's thread alone unless --threads asks for more: its runtime
+// keeps a fixed pool of four threads (the program's and the machine's own), and every further
+// one would start a web worker of its own.
 int main(int argc, char** argv) {
+    workers_set_count(1);
     int first_program_argument = 1;
     for (; first_program_argument < argc; first_program_argument++) {
         std::string_view option = argv[first_program_argument];
+        uint32_t threads = 0;
+        std::string error;
+        int i = first_program_argument;
         if (option == "--unpaced") {
             monitor.set_paced(false);
+        } else if (take_threads(argc, argv, i, threads, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "glintorb: %s\n", error.c_str());
+                return 2;
+            }
+            workers_set_count(threads);
+            first_program_argument = i;
         } else {
             if (option == "--") first_program_argument++;
             break;

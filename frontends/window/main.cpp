@@ -31,6 +31,7 @@
 #include "frontends/common/model_import.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
+#include "render/workers.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/shared_files.h"
 #include "frontends/common/text_screen.h"
@@ -54,13 +55,14 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--exit-at-end", "", "end as soon as the program does, in every case (for scripts)"},
     {"--import-option", "OPT", "pass OPT on to glintorb-import (--crease=30), for a model in another\n"
                                "format than PLG"},
+    THREADS_OPTION,
     {"--check-display", "", "end with status 0 when a display can show the window, else 1\n(for scripts)"},
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
 
 std::string usage() {
-    return "usage: glintorb [--exit-at-end] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
+    return "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
            "       glintorb --check-display | --help | --version\n"
            "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
            "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
@@ -478,6 +480,8 @@ private:
 // its last pointer to one block of its own at start-up. Unused in other builds.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
+static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worker counts");
+
 int main(int argc, char** argv) {
     int first_program_argument = 1;
     bool exit_at_end = false;
@@ -499,6 +503,16 @@ int main(int argc, char** argv) {
         }
         std::string error;
         int i = first_program_argument;
+        uint32_t threads = 0;
+        if (take_threads(argc, argv, i, threads, error)) {
+            if (!error.empty()) {
+                std::fprintf(stderr, "glintorb: %s\n%s", error.c_str(), usage().c_str());
+                return 2;
+            }
+            workers_set_count(threads);
+            first_program_argument = i + 1;
+            continue;
+        }
         if (!model_import.take_option(argc, argv, i, error)) break;
         if (!error.empty()) {
             std::fprintf(stderr, "glintorb: %s\n%s", error.c_str(), usage().c_str());

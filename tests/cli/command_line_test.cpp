@@ -153,11 +153,42 @@ TEST_F(CommandLine, NormalRunReportsCameraAndSpeed) {
 TEST(HeadlessRunner, BadMachineOptionGetsUsageAndStatus2) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"--shot", "0:x.png"},
-          std::vector<std::string>{"--keys", "1:+nokey"}, std::vector<std::string>{"--ticks-per-frame"}}) {
+          std::vector<std::string>{"--keys", "1:+nokey"}, std::vector<std::string>{"--ticks-per-frame"},
+          std::vector<std::string>{"--threads", "0"}, std::vector<std::string>{"--threads", "17"},
+          std::vector<std::string>{"--threads", "2x"}, std::vector<std::string>{"--threads", "-3"},
+          std::vector<std::string>{"--threads"}}) {
         RunResult r = run_headless(args, "", "");
         EXPECT_EQ(r.status, 2) << args[0];
         EXPECT_NE(r.err.find("usage: glintorb-headless"), std::string::npos);
         EXPECT_EQ(r.out, "") << "the program must not start";
+    }
+}
+
+// --threads changes nothing the user sees: the same report and, frame for frame, the same
+// screenshots on one thread as on several, in the VGA mode and in 1024 x 768, solid and wire.
+TEST(HeadlessRunner, ThreadsDrawTheSameRun) {
+    ScratchDir dir("threads");
+    dir.add_default_envmap();
+    dir.write("knot.plg", read_file(data_path("knot.plg")));
+    for (const char* mode : {"1 ", "5 "}) {
+        std::string report[2], shots[2][3];
+        const char* counts[2] = {"1", "7"};
+        for (int c = 0; c < 2; c++) {
+            const std::string name = std::string("t") + counts[c] + "-";
+            const RunResult run = run_headless(
+                {"--threads", counts[c], "--ticks-per-frame", "1", "--keys",
+                 "0:+right,10:+w,10+20ms:-w,30:+esc", "--shot", "5:" + dir.file(name + "1.png"), "--shot",
+                 "9:" + dir.file(name + "2.png"), "--shot", "25:" + dir.file(name + "3.png"), "--", "knot"},
+                mode, dir.path());
+            ASSERT_EQ(run.status, 0) << run.err;
+            report[c] = run.out;
+            for (int k = 0; k < 3; k++) shots[c][k] = read_file(dir.file(name + std::to_string(k + 1) + ".png"));
+        }
+        EXPECT_EQ(report[0], report[1]) << "mode " << mode;
+        for (int k = 0; k < 3; k++) {
+            EXPECT_FALSE(shots[0][k].empty());
+            EXPECT_EQ(shots[0][k], shots[1][k]) << "mode " << mode << " shot " << k + 1;
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 // A whole run of the loop for an arbitrary small model and camera: a model of up to 24
 // vertices and 40 triangles within the loader's coordinate bound, prepared as start-up does,
 // any starting angles and distance the loop can hold, any steps the command line accepts,
-// either view, in any mode, with the movement keys held and released frame by frame and
-// Escape after the last. Sanitizers watch every array and table; at the end the frame buffer
+// either view, in any mode, drawn by one, two, three or seven workers, with the movement keys
+// held and released frame by frame and Escape after the last. Sanitizers watch every array and table; at the end the frame buffer
 // must be all zero again (the loop clears exactly what was drawn, so a band that missed a
 // drawn row leaves pixels behind) and the band must lie inside the frame.
 #pragma once
@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "render/envmap.h"
 #include "render/render.h"
+#include "render/workers.h"
 #include "scene/scene.h"
 
 namespace frame_fuzz {
@@ -31,6 +32,7 @@ constexpr uint8_t HELD_KEYS[] = {0x39 /* space */, 0x2F /* v */, 0x4B /* left */
 constexpr uint8_t SCAN_ESC = 0x01;
 constexpr uint8_t RELEASE = 0x80;
 constexpr uint32_t MAX_FRAMES = 8;
+constexpr uint32_t WORKER_COUNTS[] = {1, 2, 3, 7};
 
 // Plays the key script at each retrace: the keys of frame k are set right after the k-th
 // presentation, and Escape follows the last.
@@ -94,6 +96,8 @@ inline void fuzz_frame(const uint8_t* data, size_t size) {
     keys.frames = 1 + reader.byte() % MAX_FRAMES;
     keys.presented = 0;
     for (uint8_t& h : keys.held) h = reader.byte();
+    // The frames drawn by one worker or several (render/workers.h), bands and all.
+    workers_set_count(WORKER_COUNTS[reader.byte() % (sizeof WORKER_COUNTS / sizeof WORKER_COUNTS[0])]);
 
     // Start-up's part, from the kit to the installed handler. Setting a mode clears all of
     // the adapter's memory, which would dominate the run, so the kit of the previous input is

@@ -9,6 +9,7 @@
 
 #include "render/depthsort.h"
 #include "render/render.h"
+#include "render/workers.h"
 #include "scene/scene.h"
 
 namespace {
@@ -61,6 +62,37 @@ TEST(DepthSort, OrderedAndHighDigitInputs) {
     for (const auto* entries : {&ascending, &descending, &high}) {
         EXPECT_EQ(sorted(*entries), expected_order(*entries));
     }
+}
+
+// The sort shared among workers gives the same order for any number of them: sizes either side
+// of the switch to one worker's sort and the store's capacity, keys all equal, clustered
+// (many in one bucket), spread and over the whole int32 range.
+std::vector<Entry> shared_entries;
+void shared_job(uint32_t w, uint32_t workers, void*) {
+    sort_depths_shared(w, workers, reinterpret_cast<int32_t*>(shared_entries.data()), uint32_t(shared_entries.size()));
+}
+
+TEST(DepthSort, SharedAmongWorkersOrdersAsOneWorker) {
+    std::mt19937 random(11);
+    const uint32_t sizes[] = {0, 5, 4095, 4096, 7500, uint32_t(MAXPOLYS)};
+    const int64_t ranges[][2] = {{9, 9}, {0, 40}, {1000, 1000 + (1 << 20)}, {0, 452984832}, {INT32_MIN, INT32_MAX}};
+    for (uint32_t workers : {2u, 3u, 7u, 16u}) {
+        workers_set_count(workers);
+        for (uint32_t size : sizes) {
+            for (const auto& range : ranges) {
+                std::uniform_int_distribution<int64_t> key(range[0], range[1]);
+                std::vector<Entry> entries(size);
+                for (uint32_t n = 0; n < size; n++) entries[n] = {int32_t(key(random)), int32_t(n)};
+                // A cluster: a third of the entries on a few neighbouring keys.
+                for (uint32_t n = 0; n < size / 3; n++) entries[3 * n].key = int32_t(range[0] + n % 3);
+                shared_entries = entries;
+                workers_run(shared_job, nullptr);
+                ASSERT_EQ(shared_entries, expected_order(entries))
+                    << workers << " workers, " << size << " entries, keys " << range[0] << ".." << range[1];
+            }
+        }
+    }
+    workers_set_count(1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The projection and culling both views share, and the start of a frame's dirty band.
 #include <random>
 
+#include "render/reference.h"
 #include "render_fixture.h"
 
 namespace {
