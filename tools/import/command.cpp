@@ -150,12 +150,12 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
         bool has_value = false;
         size_t eq = arg.find('=');
         if (eq != std::string::npos) value = arg.substr(eq + 1), arg.resize(eq), has_value = true;
-        const OptionDoc* spec = options_find(OPTIONS, arg);
-        if (!spec) {
+        const OptionDoc* doc = options_find(OPTIONS, arg);
+        if (!doc) {
             error = "unknown option " + arg;
             return false;
         }
-        const bool takes_value = *spec->value != '\0';
+        const bool takes_value = *doc->value != '\0';
         if (takes_value && !has_value) {
             if (i + 1 >= argc) {
                 error = arg + " needs a value";
