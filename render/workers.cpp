@@ -29,7 +29,10 @@ public:
         const uint32_t phase = phase_.load(std::memory_order_acquire);
         if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) {
             arrived_.store(0, std::memory_order_relaxed);
-            phase_.fetch_add(1, std::memory_order_release);
+            // Sequentially consistent with the sleepers' count: a waiter counts itself and
+            // then reads the phase, the last arrival moves the phase and then reads the count,
+            // so one of them always sees the other and no waiter sleeps through its release.
+            phase_.fetch_add(1, std::memory_order_seq_cst);
             if (sleepers_.load(std::memory_order_seq_cst) != 0) phase_.notify_all();
             return;
         }
