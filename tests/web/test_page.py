@@ -11,6 +11,7 @@ PLG cases skip without glintorb-import.
 """
 import argparse
 import base64
+import math
 import os
 import re
 import shutil
@@ -518,6 +519,24 @@ class PageTest(unittest.TestCase):
         self.assertIn('more than the viewer\'s 15000 vertices and 15000 triangles', text)
         self.assertIn("glintorb-import 'grid.plg' smaller.plg", text)
         self.assertNotIn('Select mode:', text, 'the program started on a refused file')
+        self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+
+    def test_an_import_that_takes_too_long_is_stopped(self):
+        """A PLG file whose import runs past the page's time (&importseconds=1; these thirty
+        polygons of 4096 corners take several seconds) ends the run with the page's message,
+        and the page answers all along."""
+        corners, polygons = 4096, 30
+        lines = ['# circles', f'circles {corners} {polygons}']
+        lines += [f'{math.cos(2 * math.pi * i / corners):.6f} {math.sin(2 * math.pi * i / corners):.6f} 0'
+                  for i in range(corners)]
+        lines += [f'1 {corners} ' + ' '.join(str(i) for i in range(corners))] * polygons
+        self.open('?model=cube&mode=1&importseconds=1')
+        self.drop('circles.plg', ('\n'.join(lines) + '\n').encode())
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
+                      'the import to be stopped')
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 1)
+        self.assertIn('the PLG import of circles.plg took longer than 1 s and was stopped',
+                      self.js('return window.glintorb.console'))
         self.assertTrue(self.js('return !document.getElementById("again").hidden'))
 
     def test_service_worker_isolates_static_hosting(self):

@@ -3,7 +3,8 @@
 //
 // The address: ?model=NAME (a bundled model), &mode=K (the menu key, typed for the person),
 // &args=dth+dphi+dmi+scale, &unpaced=1 (the program runs as fast as it can; the canvas shows
-// its latest picture at each animation frame), &picked=1 (the files the person picked or
+// its latest picture at each animation frame), &importseconds=S (the time a picked PLG file's
+// import may take; 30 by default), &picked=1 (the files the person picked or
 // dropped, kept in the browser's storage, instead of the bundled ones).
 //
 // A picked PLG file goes first to the import's core (import-worker.js): the program reads its
@@ -18,7 +19,8 @@
   const MAX_ARGUMENTS = 8;                    // the program refuses more than four anyway
   const STORE_NAME = 'glintorb';
   const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
-  const IMPORT_SECONDS = 30;                  // the PLG import's worker is stopped after this
+  // The PLG import's worker is stopped after this many seconds (&importseconds=S changes it).
+  const IMPORT_SECONDS = Number(new URLSearchParams(location.search).get('importseconds')) || 30;
 
   const params = new URLSearchParams(location.search);
   const consoleView = document.getElementById('console');
