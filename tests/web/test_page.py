@@ -510,6 +510,7 @@ class PageTest(unittest.TestCase):
         grid += [f'{x} {y} 0' for y in range(rows + 1) for x in range(columns + 1)]
         grid += [f'7 4 {y * (columns + 1) + x} {(y + 1) * (columns + 1) + x} {(y + 1) * (columns + 1) + x + 1} '
                  f'{y * (columns + 1) + x + 1}' for y in range(rows) for x in range(columns)]
+        self.open('?model=cube&mode=1')
         self.drop('grid.plg', ('\n'.join(grid) + '\n').encode())
         self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
                       'the refusal of the large file')
