@@ -11,7 +11,7 @@
 
 #include "import/models.h"
 #include "tools/import/command.h"
-#include "tools/import/pipeline.h"
+#include "tools/import/simplify.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void BM_Pipeline(benchmark::State& state) {
         IntMesh out;
         ImportStats stats;
         std::string error;
-        if (!run_pipeline(m, options, out, stats, error)) state.SkipWithError(error.c_str());
+        if (!run_pipeline(m, options, simplify, out, stats, error)) state.SkipWithError(error.c_str());
         benchmark::DoNotOptimize(out.triangles.data());
         state.counters["folds_after"] = double(stats.folds_after);
     }
@@ -55,7 +55,7 @@ void import_file(benchmark::State& state, const std::string& extension) {
         std::string error;
         IntMesh out;
         if (!read_model(path, ReadLimits{}, mesh, stats, up, error) ||
-            !run_pipeline(std::move(mesh), PipelineOptions{}, out, stats, error)) {
+            !run_pipeline(std::move(mesh), PipelineOptions{}, simplify, out, stats, error)) {
             state.SkipWithError(error.c_str());
             break;
         }

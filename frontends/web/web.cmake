@@ -61,9 +61,14 @@ endif()
 # The browser tests run with Debian's python3, where python3-selenium is installed.
 find_program(GLINTORB_SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)
 if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3 AND TARGET glintorb-headless AND TARGET default_envmap)
+  set(web_test_import)
+  if(TARGET glintorb-import)   # the old PLG cases compare the page with glintorb-import's files
+    set(web_test_import --import $<TARGET_FILE:glintorb-import>)
+  endif()
   add_test(NAME web_page
     COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_page.py
       --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
-      --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py)
+      --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
+      --fixtures ${CMAKE_SOURCE_DIR}/tests/fixtures ${web_test_import})
   set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
 endif()

@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "scene/scene.h"
-#include "tools/import/pipeline.h"
+#include "tools/import/simplify.h"
 
 // Runs the pipeline on `mesh` and loads what it writes with the viewer's loader.
 inline void fuzz_check_pipeline(const Mesh& mesh, const PipelineOptions& options) {
@@ -17,7 +17,7 @@ inline void fuzz_check_pipeline(const Mesh& mesh, const PipelineOptions& options
     IntMesh out;
     ImportStats stats;
     std::string error;
-    if (!run_pipeline(mesh, options, out, stats, error)) {
+    if (!run_pipeline(mesh, options, simplify, out, stats, error)) {
         FUZZ_CHECK(!error.empty(), "a failed import without a message");
         return;
     }

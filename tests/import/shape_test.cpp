@@ -7,7 +7,7 @@
 #include "import/import_support.h"
 #include "frontends/common/png_image.h"
 #include "scene/scene.h"
-#include "tools/import/pipeline.h"
+#include "tools/import/simplify.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ TEST(Folds, SimplificationLeavesNoFolds) {
         IntMesh out;
         ImportStats stats;
         std::string error;
-        ASSERT_TRUE(run_pipeline(big, options, out, stats, error)) << error;
+        ASSERT_TRUE(run_pipeline(big, options, simplify, out, stats, error)) << error;
         EXPECT_EQ(stats.folds_before, 0u);
         IntMesh welded = out;   // the crease splits, welded back, to count folds over shared edges
         weld(welded);
@@ -204,7 +204,7 @@ TEST(Limits, AModelThatCannotFitIsRefused) {
     IntMesh out;
     ImportStats stats;
     std::string error;
-    EXPECT_FALSE(run_pipeline(make_cube(), options, out, stats, error));
+    EXPECT_FALSE(run_pipeline(make_cube(), options, simplify, out, stats, error));
     EXPECT_NE(error.find("cannot be brought within 4 vertices and 4 triangles"), std::string::npos) << error;
 }
 

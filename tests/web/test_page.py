@@ -3,12 +3,15 @@
 frontends/web/serve.py on 127.0.0.1. Frames are compared with glintorb-headless's.
 
     test_page.py --site SITE --headless GLINTORB_HEADLESS --data DATA --serve SERVE_PY
+                 [--import GLINTORB_IMPORT] [--fixtures FIXTURES]
 
-DATA holds env.map and the bundled models. Exits 77 (skipped) with a message when the site,
-the browser or Selenium is not there.
+DATA holds env.map and the bundled models; FIXTURES the tests' fixture folder (tests/fixtures).
+Exits 77 (skipped) with a message when the site, the browser or Selenium is not there; the old
+PLG cases skip without glintorb-import.
 """
 import argparse
 import base64
+import math
 import os
 import re
 import shutil
@@ -471,6 +474,72 @@ class PageTest(unittest.TestCase):
                         self.assertIn(line, text)
                 self.assertTrue(self.js('return !document.getElementById("again").hidden'))
 
+    def test_old_plg_files_run_as_glintorb_import_converts_them(self):
+        """A dropped PLG file in an old dialect (comments, hex colours, a pentagon at each gable,
+        CRLF) runs as glintorb-import converts it: the first frame and the program's lines equal
+        the native program's on the import's file. One beyond the program's limits is refused
+        before the program starts, with a message that points to glintorb-import."""
+        if not OPTIONS.importer:
+            self.skipTest('glintorb-import is not built')
+        with open(os.path.join(OPTIONS.fixtures, 'oldplg', 'house.plg'), 'rb') as f:
+            house = f.read()
+        self.open('?model=cube&mode=1')
+        self.drop('old house.plg', house)
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
+                      'the page on the old PLG file')
+        text = self.js('return window.glintorb.console')
+        self.assertIn('old house.plg: old PLG (comments, polygons of more than 4 corners), converted', text)
+        source = os.path.join(self.scratch, 'old house.plg')
+        with open(source, 'wb') as f:
+            f.write(house)
+        imported = subprocess.run([OPTIONS.importer, source, os.path.join(self.native.folder, 'old house.plg')],
+                                  capture_output=True, timeout=60)
+        self.assertEqual(imported.returncode, 0, imported.stderr)
+        self.assertSamePicture(self.first_picture(), self.native.frame('1', ['old house.plg']))
+        self.end_run()
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+        native = self.native.run('1 ', '1:+esc', ['old house.plg']).stdout.decode()
+        reading = [line for line in native.splitlines() if line.startswith('Reading ')]
+        self.assertEqual(reading, ['Reading oldhouse with 26 vertexes and 16 polygons...'])
+        self.assertIn(reading[0], self.js('return window.glintorb.console'))
+
+        # A 122 x 62 grid of quads under a comment: 15 128 triangles, beyond the 15 000.
+        columns, rows = 122, 62
+        grid = ['# too large for the program without simplifying',
+                f'grid {(columns + 1) * (rows + 1)} {columns * rows}']
+        grid += [f'{x} {y} 0' for y in range(rows + 1) for x in range(columns + 1)]
+        grid += [f'7 4 {y * (columns + 1) + x} {(y + 1) * (columns + 1) + x} {(y + 1) * (columns + 1) + x + 1} '
+                 f'{y * (columns + 1) + x + 1}' for y in range(rows) for x in range(columns)]
+        self.open('?model=cube&mode=1')
+        self.drop('grid.plg', ('\n'.join(grid) + '\n').encode())
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
+                      'the refusal of the large file')
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 1)
+        text = self.js('return window.glintorb.console')
+        self.assertIn('grid.plg: old PLG (comments): the model has', text)
+        self.assertIn('more than the viewer\'s 15000 vertices and 15000 triangles', text)
+        self.assertIn("glintorb-import 'grid.plg' smaller.plg", text)
+        self.assertNotIn('Select mode:', text, 'the program started on a refused file')
+        self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+
+    def test_an_import_that_takes_too_long_is_stopped(self):
+        """A PLG file whose import runs past the page's time (&importseconds=1; these thirty
+        polygons of 4096 corners take several seconds) ends the run with the page's message,
+        and the page answers all along."""
+        corners, polygons = 4096, 30
+        lines = ['# circles', f'circles {corners} {polygons}']
+        lines += [f'{math.cos(2 * math.pi * i / corners):.6f} {math.sin(2 * math.pi * i / corners):.6f} 0'
+                  for i in range(corners)]
+        lines += [f'1 {corners} ' + ' '.join(str(i) for i in range(corners))] * polygons
+        self.open('?model=cube&mode=1&importseconds=1')
+        self.drop('circles.plg', ('\n'.join(lines) + '\n').encode())
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
+                      'the import to be stopped')
+        self.assertEqual(self.js('return window.glintorb.exitStatus'), 1)
+        self.assertIn('the PLG import of circles.plg took longer than 1 s and was stopped',
+                      self.js('return window.glintorb.console'))
+        self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+
     def test_service_worker_isolates_static_hosting(self):
         """Served without the isolation headers, the page isolates itself through the service
         worker and runs."""
@@ -493,8 +562,12 @@ def main():
     parser.add_argument('--headless', required=True)
     parser.add_argument('--data', required=True)
     parser.add_argument('--serve', required=True)
+    parser.add_argument('--import', dest='importer', default='')
+    parser.add_argument('--fixtures', default=os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures'))
     OPTIONS, rest = parser.parse_known_args()
-    for name in ('site', 'headless', 'data', 'serve'):
+    if OPTIONS.importer:
+        OPTIONS.importer = os.path.abspath(OPTIONS.importer)
+    for name in ('site', 'headless', 'data', 'serve', 'fixtures'):
         setattr(OPTIONS, name, os.path.abspath(getattr(OPTIONS, name)))
     if not os.path.exists(os.path.join(OPTIONS.site, 'glintorb.js')):
         skip(f'the web page is not built (no {OPTIONS.site}/glintorb.js: emscripten is missing)')

@@ -19,6 +19,7 @@
 #include "frontends/common/options.h"
 #include "frontends/common/program_args.h"
 #include "tools/import/oldplg.h"
+#include "tools/import/simplify.h"
 
 namespace {
 
@@ -225,19 +226,6 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
     return true;
 }
 
-std::string object_name(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    size_t dot = base.find('.');
-    if (dot != std::string::npos && dot > 0) base.resize(dot);
-    std::string name;
-    for (char c : base) {
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
-        if (name.size() == 40) break;
-    }
-    return name.empty() ? "model" : name;
-}
-
 bool write_file_atomically(const std::string& path_in, const std::string& text, std::string& error) {
     // The rename replaces whatever has the name: only a regular file may (never a device such
     // as /dev/null); a link to a file is followed, so that the link stays and its file changes.
@@ -337,20 +325,12 @@ int import_command(int argc, char** argv) {
         progress.done();
         return fail(line.in, error);
     }
-    stats.input_triangles = mesh.triangle_count();
-    stats.input_vertices = mesh.vertex_count();
-    if (mesh.triangle_count() == 0) {
-        progress.done();
-        return fail(line.in, "the model has no triangles");
-    }
-    IntMesh out;
-    if (!run_pipeline(std::move(mesh), line.pipeline, out, stats, error,
-                      [&](const char* step, double done) { progress.show(step, done); })) {
+    std::string text;
+    if (!import_mesh(std::move(mesh), line.in, line.pipeline, simplify, text, stats, error,
+                     [&](const char* step, double done) { progress.show(step, done); })) {
         progress.done();
         return fail(line.in, error);
     }
-    progress.show("writing", 0.95);
-    std::string text = plg_text(out, object_name(line.in));
     if (!write_file_atomically(line.out, text, error)) {
         progress.done();
         return fail(line.out, error);

@@ -27,10 +27,6 @@ std::string help_text();
 // file; follows a link to one. False with a message on failure.
 bool write_file_atomically(const std::string& path, const std::string& text, std::string& error);
 
-// The object name written for a model file: its base name without extension, letters, digits
-// and underscores only.
-std::string object_name(const std::string& path);
-
 // Reads any model file into a mesh (old PLG by extension, else assimp in the sandbox).
 bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
                 UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting = {});

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 
 namespace {
@@ -78,7 +79,58 @@ struct Object {
     size_t dropped = 0;
 };
 
+// The marks of the old dialects that show in the bytes and the lines.
+void scan_dialect(std::string_view text, OldPlgDialect& d) {
+    // The viewer reads a line of at most 999 bytes with its line feed.
+    constexpr size_t LONGEST_LINE = 998;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (line.size() > LONGEST_LINE) d.long_lines = true;
+        // A carriage return right before the line's end belongs to the line end.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        bool only_spaces = !line.empty();
+        for (char c : line) {
+            if (c == '#') d.comments = true;
+            else if (c == '\x1a') d.end_of_file_byte = true;
+            else if (c == '\r') d.stray_carriage_return = true;
+            else if (static_cast<unsigned char>(c) < 32 && c != '\t') d.control_characters = true;
+            only_spaces = only_spaces && (c == ' ' || c == '\t');
+        }
+        if (only_spaces) d.space_lines = true;
+    }
+}
+
 }  // namespace
+
+bool OldPlgDialect::strict() const {
+    return !(comments || end_of_file_byte || stray_carriage_return || control_characters || space_lines ||
+             long_lines || long_words || many_corners || few_corners);
+}
+
+std::string OldPlgDialect::describe() const {
+    const std::pair<bool, const char*> marks[] = {
+        {comments, "comments"},
+        {end_of_file_byte, "a DOS end-of-file byte"},
+        {stray_carriage_return, "carriage returns inside lines"},
+        {control_characters, "control characters"},
+        {space_lines, "lines of only spaces"},
+        {long_lines, "lines longer than 998 bytes"},
+        {long_words, "object-line words longer than 99 bytes"},
+        {many_corners, "polygons of more than 4 corners"},
+        {few_corners, "polygons of fewer than 3 corners"},
+    };
+    std::string out;
+    for (const auto& [used, what] : marks) {
+        if (!used) continue;
+        if (!out.empty()) out += ", ";
+        out += what;
+    }
+    return out;
+}
 
 void triangulate_polygon(const std::vector<float>& points, std::vector<uint32_t>& triangles) {
     const size_t n = points.size() / 3;
@@ -129,8 +181,11 @@ void triangulate_polygon(const std::vector<float>& points, std::vector<uint32_t>
     for (size_t i = 1; i + 1 < ring.size(); i++) triangles.insert(triangles.end(), {ring[0], ring[i], ring[i + 1]});
 }
 
-bool read_old_plg(const std::string& text_in, Mesh& mesh, ImportStats& stats, std::string& error) {
+bool read_old_plg(const std::string& text_in, Mesh& mesh, ImportStats& stats, std::string& error,
+                  OldPlgDialect* dialect) {
     std::string_view text(text_in);
+    OldPlgDialect marks;
+    scan_dialect(text, marks);
     size_t eof = text.find('\x1a');
     if (eof != std::string_view::npos) text = text.substr(0, eof);
 
@@ -186,6 +241,8 @@ bool read_old_plg(const std::string& text_in, Mesh& mesh, ImportStats& stats, st
             long v, p;
             if (words.size() != 3 || !parse_count(words[1], v) || !parse_count(words[2], p))
                 return fail("expected an object line: NAME VERTICES POLYGONS (do the counts above match the lines?)");
+            // The viewer's object-line words hold at most 99 bytes.
+            for (std::string_view w : words) marks.long_words = marks.long_words || w.size() > 99;
             current.name = std::string(words[0]);
             current.first_line = line_no;
             current.polygons = p;
@@ -225,7 +282,9 @@ bool read_old_plg(const std::string& text_in, Mesh& mesh, ImportStats& stats, st
                             std::to_string(vertex_count - 1) + " of object '" + current.name + "'");
             corner_index.push_back(uint32_t(index));
         }
+        marks.many_corners = marks.many_corners || corners > 4;
         if (corners < 3) {
+            marks.few_corners = true;
             current.dropped++;
         } else {
             auto [it, added] = colour_index.try_emplace(std::string(words[0]), uint32_t(mesh.colours.size()));
@@ -258,5 +317,6 @@ bool read_old_plg(const std::string& text_in, Mesh& mesh, ImportStats& stats, st
         stats.objects++;
     }
     stats.format = "PLG";
+    if (dialect) *dialect = marks;
     return true;
 }

@@ -1,15 +1,16 @@
 // The mesh pipeline after reading (see pipeline.h).
 #include "tools/import/pipeline.h"
 
-#include <meshoptimizer.h>
-
 #include <algorithm>
 #include <array>
 #include <cfloat>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numeric>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace {
@@ -63,7 +64,7 @@ std::vector<Side> sorted_sides(const IntMesh& m) {
         }
     }
     std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
-        return a.lo != b.lo ? a.lo < b.lo : a.hi != b.hi ? a.hi < b.hi : a.tri < b.tri;
+        return std::tie(a.lo, a.hi, a.tri, a.corner) < std::tie(b.lo, b.hi, b.tri, b.corner);
     });
     return sides;
 }
@@ -176,15 +177,32 @@ bool quantise(const Mesh& mesh, IntMesh& out, double& scale, int32_t target) {
 
 size_t weld(IntMesh& mesh) {
     const size_t n = mesh.vertex_count();
-    if (n == 0) return 0;
-    std::vector<unsigned int> remap(n);
-    size_t unique = meshopt_generateVertexRemap(remap.data(), mesh.triangles.data(), mesh.triangles.size(),
-                                                mesh.xyz.data(), n, 3 * sizeof(int32_t));
-    std::vector<int32_t> xyz(3 * unique);
-    meshopt_remapVertexBuffer(xyz.data(), mesh.xyz.data(), n, 3 * sizeof(int32_t), remap.data());
-    meshopt_remapIndexBuffer(mesh.triangles.data(), mesh.triangles.data(), mesh.triangles.size(), remap.data());
+    // Each position gets the number of the first vertex there that a triangle names, in the
+    // order the triangles name them; vertices no triangle names go.
+    struct PositionHash {
+        size_t operator()(const std::array<int32_t, 3>& p) const {
+            uint64_t h = uint32_t(p[0]);
+            h = h * 0x9E3779B97F4A7C15ull ^ uint32_t(p[1]);
+            h = h * 0x9E3779B97F4A7C15ull ^ uint32_t(p[2]);
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    std::unordered_map<std::array<int32_t, 3>, uint32_t, PositionHash> number_at;
+    number_at.reserve(n);
+    std::vector<uint32_t> remap(n, UINT32_MAX);
+    std::vector<int32_t> xyz;
+    xyz.reserve(mesh.xyz.size());
+    for (uint32_t& v : mesh.triangles) {
+        if (remap[v] == UINT32_MAX) {
+            std::array<int32_t, 3> p{mesh.xyz[3 * size_t(v)], mesh.xyz[3 * size_t(v) + 1], mesh.xyz[3 * size_t(v) + 2]};
+            auto [at, added] = number_at.try_emplace(p, uint32_t(xyz.size() / 3));
+            if (added) xyz.insert(xyz.end(), p.begin(), p.end());
+            remap[v] = at->second;
+        }
+        v = remap[v];
+    }
     mesh.xyz = std::move(xyz);
-    return unique;
+    return mesh.vertex_count();
 }
 
 void clean(IntMesh& mesh, ImportStats& stats) {
@@ -315,26 +333,6 @@ size_t count_folds(const IntMesh& mesh) {
 
 namespace {
 
-// One pass of meshoptimizer's simplifier down to `target` triangles; false when it stops above.
-bool simplify_once(IntMesh& m, size_t target) {
-    if (m.triangle_count() <= target) return true;   // the simplifier takes no target above the count
-    std::vector<float> positions(m.xyz.begin(), m.xyz.end());
-    std::vector<uint32_t> out(m.triangles.size());
-    size_t n = meshopt_simplify(out.data(), m.triangles.data(), m.triangles.size(), positions.data(),
-                                m.vertex_count(), 3 * sizeof(float), 3 * target, FLT_MAX, 0, nullptr);
-    out.resize(n);
-    // A triangle's colour after simplification: that of a triangle which had its first corner.
-    if (!m.colour_of.empty()) {
-        std::vector<uint32_t> vertex_colour(m.vertex_count(), 0);
-        for (size_t t = m.triangle_count(); t-- > 0;)
-            for (int k = 0; k < 3; k++) vertex_colour[m.triangles[3 * t + k]] = m.colour_of[t];
-        m.colour_of.resize(n / 3);
-        for (size_t t = 0; t < n / 3; t++) m.colour_of[t] = vertex_colour[out[3 * t]];
-    }
-    m.triangles = std::move(out);
-    return m.triangle_count() <= target;
-}
-
 // Flips the diagonal of two folded triangles where that leaves fewer folds around them.
 // Returns the number of flips.
 size_t repair_folds(IntMesh& m) {
@@ -358,10 +356,16 @@ size_t repair_folds(IntMesh& m) {
             return it->second[0] == t ? it->second[1] : it->second[0];
         };
         auto folded = [&](Vec n, int64_t t) { return t >= 0 && normal_cos(n, face_normal(m, size_t(t))) < FOLD_COS; };
+        // The folded edges in the order of their vertices, so that which flips come first does
+        // not depend on the hash table's order (the page's build and the native one agree).
+        std::vector<uint64_t> pairs;
+        for (const auto& [edge, e] : edges)
+            if (e[2] == 2) pairs.push_back(edge);
+        std::sort(pairs.begin(), pairs.end());
         std::vector<bool> touched(m.triangle_count(), false);
         size_t flips_this_pass = 0;
-        for (auto& [edge, e] : edges) {
-            if (e[2] != 2) continue;
+        for (uint64_t edge : pairs) {
+            const auto& e = edges[edge];
             uint32_t t1 = e[0], t2 = e[1];
             if (touched[t1] || touched[t2]) continue;
             Vec n1 = face_normal(m, t1), n2 = face_normal(m, t2);
@@ -562,7 +566,8 @@ size_t drop_folded_caps(IntMesh& m) {
     return dropped;
 }
 
-// Flips, then collapses, again while they help and more than `allowed` folds are left.
+}  // namespace
+
 size_t undo_folds(IntMesh& m, size_t allowed) {
     size_t repaired = 0;
     for (int round = 0; round < 4 && count_folds(m) > allowed; round++) {
@@ -573,23 +578,6 @@ size_t undo_folds(IntMesh& m, size_t allowed) {
         if (done == 0) break;
     }
     return repaired;
-}
-
-}  // namespace
-
-bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats) {
-    ImportStats scratch;
-    if (!prevent_folds) {
-        bool reached = simplify_once(mesh, target);
-        clean(mesh, scratch);
-        return reached && mesh.triangle_count() <= target;
-    }
-    const size_t allowed = count_folds(mesh);
-    bool reached = simplify_once(mesh, target);
-    clean(mesh, scratch);
-    if (!reached || mesh.triangle_count() > target) return false;
-    stats.folds_repaired += undo_folds(mesh, allowed);
-    return true;
 }
 
 size_t crease_split(IntMesh& mesh, double crease_deg) {
@@ -655,8 +643,8 @@ void coarsen(IntMesh& mesh, ImportStats& stats, size_t allowed_folds) {
     stats.folds_repaired += undo_folds(mesh, allowed_folds);
 }
 
-bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, ImportStats& stats,
-                  std::string& error, const ProgressFn& progress) {
+bool run_pipeline(Mesh mesh, const PipelineOptions& options, Simplifier simplifier, IntMesh& out,
+                  ImportStats& stats, std::string& error, const ProgressFn& progress) {
     auto step = [&](const char* name, double done) {
         if (progress) progress(name, done);
     };
@@ -686,13 +674,20 @@ bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, Impor
     // fit; the crease splits add vertices, so a mesh with many sharp edges needs fewer
     // triangles.
     size_t target = std::min<size_t>(options.max_triangles, base.triangle_count());
+    size_t vertices = base.vertex_count(), triangles = base.triangle_count();   // of the last attempt
     for (int attempt = 0; attempt < 12; attempt++) {
         IntMesh m = base;
         ImportStats pass = stats;
         if (m.triangle_count() > target) {
+            if (!simplifier) {
+                error = "the model has " + std::to_string(vertices) + " vertices and " + std::to_string(triangles) +
+                        " triangles, more than the viewer's " + std::to_string(options.max_vertices) +
+                        " vertices and " + std::to_string(options.max_triangles) + " triangles: it needs simplifying";
+                return false;
+            }
             step("simplifying", 0.3 + 0.05 * attempt);
             pass.simplified_from = m.triangle_count();
-            if (!simplify(m, target, options.prevent_folds, pass)) {
+            if (!simplifier(m, target, options.prevent_folds, pass)) {
                 error = "the model cannot be simplified to " + std::to_string(target) +
                         " triangles (it stops at " + std::to_string(m.triangle_count()) + ")";
                 return false;
@@ -707,6 +702,7 @@ bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, Impor
             error = "the model has no triangles with an area";
             return false;
         }
+        vertices = m.vertex_count(), triangles = m.triangle_count();
         if (m.vertex_count() <= options.max_vertices && m.triangle_count() <= options.max_triangles) {
             if (options.flip)
                 for (size_t t = 0; t < m.triangle_count(); t++) turn(m, t);
@@ -725,6 +721,34 @@ bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, Impor
     error = "the model cannot be brought within " + std::to_string(options.max_vertices) + " vertices and " +
             std::to_string(options.max_triangles) + " triangles";
     return false;
+}
+
+bool import_mesh(Mesh mesh, const std::string& path, const PipelineOptions& options, Simplifier simplifier,
+                 std::string& text, ImportStats& stats, std::string& error, const ProgressFn& progress) {
+    stats.input_triangles = mesh.triangle_count();
+    stats.input_vertices = mesh.vertex_count();
+    if (mesh.triangle_count() == 0) {
+        error = "the model has no triangles";
+        return false;
+    }
+    IntMesh out;
+    if (!run_pipeline(std::move(mesh), options, simplifier, out, stats, error, progress)) return false;
+    if (progress) progress("writing", 0.95);
+    text = plg_text(out, object_name(path));
+    return true;
+}
+
+std::string object_name(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = base.find('.');
+    if (dot != std::string::npos && dot > 0) base.resize(dot);
+    std::string name;
+    for (char c : base) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') name += c;
+        if (name.size() == 40) break;
+    }
+    return name.empty() ? "model" : name;
 }
 
 std::string plg_text(const IntMesh& mesh, const std::string& name) {

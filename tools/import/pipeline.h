@@ -1,6 +1,8 @@
 // The mesh pipeline after reading: upright, scale to integers, weld, clean, orient, fit to the
-// viewer's limits (simplification without folds), crease split. Each step is a function of its
-// own so that the tests and the fuzz target can drive it; run_pipeline runs them in order.
+// viewer's limits, crease split, and the PLG text. Each step is a function of its own so that
+// the tests and the fuzz target can drive it; run_pipeline runs them in order. None of it needs
+// meshoptimizer: the simplification (simplify.h) is handed in, so that the web page's build,
+// which has no meshoptimizer, runs the same pipeline without one.
 #pragma once
 
 #include <cstdint>
@@ -79,10 +81,14 @@ void orient(IntMesh& mesh, ImportStats& stats);
 // apart): the folds that leave holes in a culled picture.
 size_t count_folds(const IntMesh& mesh);
 
-// Simplifies to at most `target` triangles. With fold prevention, folds the simplification
-// made are undone by flipping their edges, or where a flip does not help by collapsing a
-// corner of the folded pair. Returns false when the mesh cannot be brought down to `target`.
-bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats);
+// Undoes folds while more than `allowed` are left: drops caps laid over a fan the wrong way
+// round, flips the diagonals of folded pairs, or where a flip does not help collapses a corner
+// of the pair. Returns the number of repairs.
+size_t undo_folds(IntMesh& mesh, size_t allowed);
+
+// What brings a mesh down to at most `target` triangles (simplify.h's `simplify`); false when
+// it cannot.
+using Simplifier = bool (*)(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& stats);
 
 // Splits vertices along edges whose faces meet at more than `crease_deg` degrees, so that the
 // viewer's vertex normals (sums over the triangles sharing a vertex) keep those edges sharp.
@@ -90,9 +96,19 @@ bool simplify(IntMesh& mesh, size_t target, bool prevent_folds, ImportStats& sta
 size_t crease_split(IntMesh& mesh, double crease_deg);
 
 // Everything after reading, in order. Writes a mesh within the limits into `out`, or says why
-// not in `error`.
-bool run_pipeline(Mesh mesh, const PipelineOptions& options, IntMesh& out, ImportStats& stats,
-                  std::string& error, const ProgressFn& progress = {});
+// not in `error`. Without a simplifier (nullptr) a model beyond the limits is refused.
+bool run_pipeline(Mesh mesh, const PipelineOptions& options, Simplifier simplifier, IntMesh& out,
+                  ImportStats& stats, std::string& error, const ProgressFn& progress = {});
+
+// From a mesh as read from the file at `path` to the text of the PLG file the import writes:
+// the input counted, a mesh without triangles refused, run_pipeline, then plg_text with the
+// object named after the file.
+bool import_mesh(Mesh mesh, const std::string& path, const PipelineOptions& options, Simplifier simplifier,
+                 std::string& text, ImportStats& stats, std::string& error, const ProgressFn& progress = {});
+
+// The object name written for a model file: its base name without extension, letters, digits
+// and underscores only.
+std::string object_name(const std::string& path);
 
 // The text of a PLG file of `mesh`: one object called `name`, integer vertex lines, and one
 // triangle line per triangle with its corners turned for the viewer, which keeps the

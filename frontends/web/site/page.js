@@ -3,8 +3,13 @@
 //
 // The address: ?model=NAME (a bundled model), &mode=K (the menu key, typed for the person),
 // &args=dth+dphi+dmi+scale, &unpaced=1 (the program runs as fast as it can; the canvas shows
-// its latest picture at each animation frame), &picked=1 (the files the person picked or
+// its latest picture at each animation frame), &importseconds=S (the time a picked PLG file's
+// import may take; 30 by default), &picked=1 (the files the person picked or
 // dropped, kept in the browser's storage, instead of the bundled ones).
+//
+// A picked PLG file goes first to the import's core (import-worker.js): the program reads its
+// own PLG, and any file the import cannot read either, as it is; a file in an old PLG dialect
+// runs as glintorb-import converts it, or is refused with the import's message.
 //
 // window.glintorb is the page's interface for tests and tools (see the README).
 'use strict';
@@ -14,6 +19,8 @@
   const MAX_ARGUMENTS = 8;                    // the program refuses more than four anyway
   const STORE_NAME = 'glintorb';
   const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
+  // The PLG import's worker is stopped after this many seconds (&importseconds=S changes it).
+  const IMPORT_SECONDS = Number(new URLSearchParams(location.search).get('importseconds')) || 30;
 
   const params = new URLSearchParams(location.search);
   const consoleView = document.getElementById('console');
@@ -24,15 +31,16 @@
   const context = canvas.getContext('2d');
   let picture = null;        // the canvas's ImageData, reused while the size stays
   let running = false;
+  let started = false;       // the program's runtime is there (its hooks can be called)
 
   const page = {
     console: '',
     exitStatus: null,
-    get presentations() { return running || page.exitStatus !== null ? Module._web_presentations() : 0; },
+    get presentations() { return started ? Module._web_presentations() : 0; },
     // The picture on the canvas: palette indices and the 256 colours as 8-bit red, green,
     // blue; null in text mode.
     screen() {
-      if (!running && page.exitStatus === null) return null;
+      if (!started) return null;
       const width = Module._web_width(), height = Module._web_height();
       if (width === 0 || height === 0) return null;
       const pixels = Module._web_pixels(), palette = Module._web_palette();
@@ -311,7 +319,56 @@
     }
   }
 
-  function start(picked) {
+  // ---- A picked PLG file: as it is, converted from an old dialect, or refused ---------------
+  // The program adds ".plg" to a name without any ".".
+  const isPlg = (name) => !name.includes('.') || /\.plg$/i.test(name);
+
+  // The import's answer {what, text, message}; a worker that fails or runs out of time is
+  // stopped and answers 'stopped'.
+  function importPicked(model) {
+    return new Promise((resolve) => {
+      const stopped = (why) => resolve({ what: 'stopped', message: `the PLG import of ${model.name} ${why}` });
+      let worker;
+      try {
+        worker = new Worker('import-worker.js');
+      } catch (error) {
+        stopped(`could not start (${error})`);
+        return;
+      }
+      const timer = setTimeout(() => {
+        worker.terminate();
+        stopped(`took longer than ${IMPORT_SECONDS} s and was stopped`);
+      }, IMPORT_SECONDS * 1000);
+      worker.onmessage = (event) => {
+        clearTimeout(timer);
+        worker.terminate();
+        resolve(event.data);
+      };
+      worker.onerror = (event) => {
+        event.preventDefault();
+        clearTimeout(timer);
+        worker.terminate();
+        stopped(`stopped: ${event.message || 'the worker failed'}`);
+      };
+      worker.postMessage({ name: model.name, data: model.data });
+    });
+  }
+
+  // The picked files as the program gets them, or null when the run ends before it starts.
+  async function importedFiles(picked) {
+    if (!picked.model || !isPlg(picked.model.name)) return picked;
+    status.textContent = 'reading the PLG file...';
+    const result = await importPicked(picked.model);
+    if (result.what === 'as it is') return picked;
+    show(`glintorb page: ${result.message}`);
+    if (result.what === 'converted') return { ...picked, model: { name: picked.model.name, data: result.text } };
+    ended(1, result.what === 'refused' ? 'not started: the file was refused' : 'not started: the import stopped');
+    return null;
+  }
+
+  async function start(stored) {
+    const picked = await importedFiles(stored);
+    if (picked === null) return;
     const mode = params.get('mode');
     window.Module = {
       arguments: programArguments(picked),
@@ -324,6 +381,7 @@
           show(`glintorb page: the picked files could not be written (${error})`);
         }
         if (mode && mode.length === 1) Module._web_type(mode.charCodeAt(0));
+        started = true;
         running = true;
         status.textContent = 'running';
         window.addEventListener('keydown', (event) => keyEvent(event, true));
