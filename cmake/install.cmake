@@ -6,7 +6,7 @@
 #   PREFIX/share/applications/       glintorb.desktop
 #   PREFIX/share/thumbnailers/       glintorb.thumbnailer
 #   PREFIX/share/mime/packages/      glintorb.xml
-#   PREFIX/share/man/man1/           every docs/man/*.1, compressed
+#   PREFIX/share/man/man1/           the built programs' docs/man/*.1, compressed
 #
 # The programs find their shared files as ../share/glintorb/ from their own folder, so the
 # folders are fixed as bin and share whatever GNUInstallDirs would say.
@@ -22,22 +22,33 @@ install(FILES ${CMAKE_SOURCE_DIR}/desktop/glintorb.desktop DESTINATION share/app
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/glintorb.thumbnailer DESTINATION share/thumbnailers)
 install(FILES ${CMAKE_SOURCE_DIR}/desktop/glintorb.xml DESTINATION share/mime/packages)
 
-# Man pages, compressed as Debian keeps them (gzip -n: no name or time, the same bytes on
-# every build).
-find_program(GZIP_PROGRAM gzip REQUIRED)
+# Man pages of the programs this build makes, compressed as Debian keeps them (gzip -n: no
+# name or time, the same bytes on every build); as they are where there is no gzip.
+find_program(GZIP_PROGRAM gzip)
+if(NOT GZIP_PROGRAM)
+  message(STATUS "gzip not found: the man pages are installed uncompressed")
+endif()
 file(GLOB MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
-set(COMPRESSED_MAN_PAGES "")
+set(INSTALLED_MAN_PAGES "")
 foreach(page ${MAN_PAGES})
   get_filename_component(name ${page} NAME)
+  get_filename_component(program ${page} NAME_WE)
+  if(NOT TARGET ${program})
+    continue()
+  endif()
+  if(NOT GZIP_PROGRAM)
+    list(APPEND INSTALLED_MAN_PAGES ${page})
+    continue()
+  endif()
   set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${GZIP_PROGRAM} -9n -c ${page} > ${compressed}
     DEPENDS ${page})
-  list(APPEND COMPRESSED_MAN_PAGES ${compressed})
+  list(APPEND INSTALLED_MAN_PAGES ${compressed})
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${COMPRESSED_MAN_PAGES})
-install(FILES ${COMPRESSED_MAN_PAGES} DESTINATION share/man/man1)
+add_custom_target(man_pages ALL DEPENDS ${INSTALLED_MAN_PAGES})
+install(FILES ${INSTALLED_MAN_PAGES} DESTINATION share/man/man1)
 
 # cpack -G DEB: the install above under /usr, with the libraries' packages as dependencies
 # (dpkg-shlibdeps reads them from the programs). shared-mime-info and desktop-file-utils

@@ -34,6 +34,8 @@ ColorMapObject* make_map(const uint8_t* rgb) {
 
 }  // namespace
 
+bool gif_recording_built() { return true; }
+
 int gif_stride(int presentations_per_second) {
     int rate = std::clamp(presentations_per_second, 1, GIF_MAX_RATE_HZ);
     // The smallest n with n / rate >= GIF_MIN_DELAY_CS / 100.

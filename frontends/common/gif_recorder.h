@@ -11,6 +11,12 @@
 #include "frontends/common/aspect.h"
 #include "platform/video.h"
 
+// Whether this build writes GIFs. A build without giflib links a stand-in recorder instead,
+// whose recordings all fail at the start with GIF_NOT_BUILT; the front ends refuse to record
+// up front with the same words.
+bool gif_recording_built();
+constexpr const char* GIF_NOT_BUILT = "this build has no GIF recording (it was built without giflib)";
+
 // ---- Timing -----------------------------------------------------------------------------------
 // GIF delays count hundredths of a second, and viewers slow down delays under 2/100 s. A
 // recording at `presentations_per_second` keeps every n-th presentation, n the smallest

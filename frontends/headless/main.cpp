@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
             }
             headless.shots.emplace(uint32_t(n), shot.substr(colon + 1));
         } else if (option == "--record") {
+            if (!gif_recording_built()) usage_error("--record: " + std::string(GIF_NOT_BUILT));
             // FROM-TO:FILE
             std::string record = value();
             size_t dash = record.find('-'), colon = record.find(':');

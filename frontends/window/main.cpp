@@ -403,6 +403,7 @@ private:
 
     // F9: starts recording the model's screen as glintorb-NNNN.gif in the folder glintorb
     // started in, or ends the recording under way. Frames are timed by the display's refreshes.
+    // A build without GIF recording says so instead.
     void toggle_recording() {
         FILE* messages = console_host_stderr();
         if (recorder_.recording()) {
@@ -410,6 +411,10 @@ private:
             return;
         }
         if (!window_.is_open() || holding_) return;
+        if (!gif_recording_built()) {
+            std::fprintf(messages, "glintorb: F9: %s\n", GIF_NOT_BUILT);
+            return;
+        }
         if (graphics_width_ == 0) {
             std::fputs("glintorb: F9 records the model's screen: press it once the model shows\n", messages);
             return;

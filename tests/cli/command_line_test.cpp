@@ -150,6 +150,22 @@ TEST_F(CommandLine, NormalRunReportsCameraAndSpeed) {
     EXPECT_LT(progress, instructions);
 }
 
+// --record writes its GIF where the build has GIF recording (tests/recording checks what the
+// file holds); a build without it refuses the option as a usage error that says why.
+TEST_F(CommandLine, RecordIsRefusedWhereTheBuildHasNoGifRecording) {
+    RunResult r = run({"cube"}, "1 ", {"--keys", "3:+esc", "--ticks-per-frame", "1", "--record", "1-2:x.gif"});
+    if (GLINTORB_GIF_BUILT) {
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(read_file(dir.file("x.gif")).empty());
+    } else {
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("glintorb-headless: --record: this build has no GIF recording"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out, "") << "the program must not start";
+        EXPECT_TRUE(read_file(dir.file("x.gif")).empty());
+    }
+}
+
 TEST(HeadlessRunner, BadMachineOptionGetsUsageAndStatus2) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"--shot", "0:x.png"},

@@ -145,6 +145,7 @@ TEST(HandOff, TheToolsTakeAModelOfAnotherFormatThroughTheRunner) {
     };
     for (const Made& m : tools) {
         SCOPED_TRACE(m.program);
+        if (!GLINTORB_GIF_BUILT && std::string(m.program) == "glintorb-turntable") continue;   // not built
         RunResult run = tool(m.program, m.args(stl, "from-stl"));
         ASSERT_EQ(run.status, 0) << run.out << run.err;
         run = tool(m.program, m.args("cube.plg", "from-plg"));

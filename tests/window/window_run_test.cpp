@@ -11,87 +11,11 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/text_screen.h"
-#include "recording/gif_decode.h"
 #include "support/support.h"
+#include "window/window_run.h"
 #include "window/xsession.h"
 
 namespace {
-
-const std::string REPORT = "Rendering speed: ";
-
-// A torus of quads lying across the view: the camera starts at 1.5 times its largest
-// coordinate, so it shows whole, with its hole, and every turn changes the picture.
-std::string torus_plg() {
-    const int around = 24, across = 12;
-    const double big = 100, small = 35, pi = std::acos(-1.0);
-    std::ostringstream plg;
-    plg << "torus " << around * across << " " << around * across << "\n";
-    for (int i = 0; i < around; i++) {
-        for (int j = 0; j < across; j++) {
-            double a = 2 * pi * i / around, b = 2 * pi * j / across;
-            double ring = big + small * std::cos(b);
-            plg << std::lround(ring * std::cos(a)) << " " << std::lround(ring * std::sin(a)) << " "
-                << std::lround(small * std::sin(b)) << "\n";
-        }
-    }
-    for (int i = 0; i < around; i++) {
-        for (int j = 0; j < across; j++) {
-            int i1 = (i + 1) % around, j1 = (j + 1) % across;
-            plg << "1 4 " << i * across + j << " " << i * across + j1 << " " << i1 * across + j1 << " "
-                << i1 * across + j << "\n";
-        }
-    }
-    return plg.str();
-}
-
-// A virtual display and a folder with env.map and the torus.
-class WindowRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string missing = window_tests_missing_tool();
-        if (!missing.empty()) GTEST_SKIP() << "no window tests: " << missing;
-        display_ = std::make_unique<VirtualDisplay>();
-        if (!display_->started()) GTEST_SKIP() << "no window tests: " << display_->failure();
-        dir.add_default_envmap();
-        dir.write("torus.plg", torus_plg());
-    }
-
-    // Starts glintorb on the torus (the console answers the menu with `mode` and the
-    // instructions with a space) and waits for its window.
-    void start(const std::string& mode, std::vector<std::string> args = {"torus"}) {
-        run = std::make_unique<WindowRun>(*display_, args, mode + " ", dir.path());
-        window = run->find_window();
-        ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->out() << run->err();
-        // Let the first frames reach the window.
-        pause_ms(500);
-    }
-
-    Capture shot() {
-        Capture picture;
-        EXPECT_TRUE(run->capture(window, picture));
-        return picture;
-    }
-
-    // Ends the run with Escape, expecting the report and exit status 0.
-    void expect_clean_end() {
-        ASSERT_TRUE(run->wait()) << "the program did not end";
-        EXPECT_EQ(run->status(), 0) << run->err();
-        EXPECT_NE(run->out().find(REPORT), std::string::npos) << run->out();
-    }
-
-    // theta from the report's "Distance: D, theta:T, phi:P" line.
-    int reported_theta() {
-        std::smatch m;
-        std::string out = run->out();
-        if (!std::regex_search(out, m, std::regex("theta:(-?[0-9]+)"))) return -9999;
-        return std::atoi(m[1].str().c_str());
-    }
-
-    ScratchDir dir{"window"};
-    std::unique_ptr<VirtualDisplay> display_;
-    std::unique_ptr<WindowRun> run;
-    std::string window;
-};
 
 // The shiny torus shows, Right turns it, W switches to the wireframe, Escape ends the run;
 // the window found at the start is the only one the run ever shows.
@@ -162,57 +86,6 @@ TEST_F(WindowRunTest, F12SavesWhatTheWindowShows) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(lit, 0u) << "the screenshot is empty";
-}
-
-// F9 records what the window shows: the title says so while it records, standard error where
-// the file went, and the GIF's 320 x 240 frames are the window's picture pixel for pixel.
-TEST_F(WindowRunTest, F9RecordsWhatTheWindowShows) {
-    ASSERT_NO_FATAL_FAILURE(start("1"));
-    run->key_down("Right");
-    pause_ms(200);
-    run->tap("F9");
-    std::string title;
-    for (int i = 0; i < 100 && title.find("recording") == std::string::npos; i++) {
-        pause_ms(20);
-        title = run->window_title(window);
-    }
-    EXPECT_NE(title.find(" - recording glintorb-0001.gif"), std::string::npos) << title;
-    pause_ms(500);
-    run->key_up("Right");
-    pause_ms(300);
-    Capture window_picture = shot();   // still: the recording's last frame
-    run->tap("F9");
-    std::string path = dir.file("glintorb-0001.gif");
-    for (int i = 0; i < 100 && !std::filesystem::exists(path); i++) pause_ms(20);
-    for (int i = 0; i < 100 && run->window_title(window).find("recording") != std::string::npos; i++) pause_ms(20);
-    EXPECT_EQ(run->window_title(window).find("recording"), std::string::npos);
-    run->tap("Escape");
-    ASSERT_NO_FATAL_FAILURE(expect_clean_end());
-    EXPECT_NE(run->err().find("recording to glintorb-0001.gif"), std::string::npos) << run->err();
-    EXPECT_NE(run->err().find("recording saved as glintorb-0001.gif"), std::string::npos) << run->err();
-
-    DecodedGif gif = gif_decode(path);
-    ASSERT_TRUE(gif.ok) << gif.error;
-    ASSERT_EQ(gif.width, 320);
-    ASSERT_EQ(gif.height, 240);
-    EXPECT_GT(gif.frames.size(), 5u) << "about half a second of a turning model at 60 Hz, every 2nd frame";
-    int total_cs = 0;
-    for (const DecodedFrame& frame : gif.frames) {
-        EXPECT_GE(frame.delay_cs, 2);
-        total_cs += frame.delay_cs;
-    }
-    EXPECT_GT(total_cs, 60) << "the recording lasted about a second";
-    const DecodedFrame& last = gif.frames.back();
-    int wrong = 0;
-    for (int y = 0; y < gif.height; y++) {
-        for (int x = 0; x < gif.width; x++) {
-            const uint8_t* shown = window_picture.at(int((x + 0.5) * window_picture.width / gif.width),
-                                                     int((y + 0.5) * window_picture.height / gif.height));
-            const uint8_t* recorded = &last.rgb[3 * last.pixels[size_t(y) * 320 + size_t(x)]];
-            if (shown[0] != recorded[0] || shown[1] != recorded[1] || shown[2] != recorded[2]) wrong++;
-        }
-    }
-    EXPECT_EQ(wrong, 0);
 }
 
 // Closing the window ends the run as Escape does, held keys and all.
