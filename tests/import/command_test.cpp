@@ -1,11 +1,13 @@
 // The command as a user meets it: failures with their message, status 1 and nothing
-// written; a reader that crashes, runs away or eats memory stopped in its child process;
+// written; a reader that crashes, runs away or eats memory stopped in its child process
+// (an old-PLG file that takes long to triangulate too);
 // the options of --help against the manual page.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -53,6 +55,21 @@ TEST_P(Failures, SayWhyAndWriteNothing) {
 
 const std::string TRIANGLE_OBJ = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
 
+// An old PLG file that takes its reader over a minute: 200 circles of 4096 corners, each cut
+// into triangles by ear cutting, whose time grows with the square of the corners.
+std::string slow_old_plg() {
+    constexpr int CORNERS = 4096, POLYGONS = 200;
+    std::string text = "circles " + std::to_string(CORNERS) + " " + std::to_string(POLYGONS) + "\n";
+    for (int i = 0; i < CORNERS; i++) {
+        double a = 2 * 3.14159265358979 * i / CORNERS;
+        text += std::to_string(1000 * std::cos(a)) + " " + std::to_string(1000 * std::sin(a)) + " 0\n";
+    }
+    std::string polygon = "1 " + std::to_string(CORNERS);
+    for (int i = 0; i < CORNERS; i++) polygon += " " + std::to_string(i);
+    for (int p = 0; p < POLYGONS; p++) text += polygon + "\n";
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Failures,
     ::testing::Values(
@@ -64,6 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"reader_crash", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=abort"}, {}, "the reader crashed"},
         Failure{"runaway_reader", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=spin"}, {"--timeout", "1"},
                 "and was stopped"},
+        Failure{"runaway_old_plg_reader", "circles.plg", slow_old_plg(), {}, {"--timeout", "1"},
+                "the reader took longer than 1 s and was stopped"},
         Failure{"memory_blow_up", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=allocate"}, {"--memory", "256"},
                 "more than 256 MB"}),
     [](const ::testing::TestParamInfo<Failure>& i) { return i.param.name; });

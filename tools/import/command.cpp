@@ -278,25 +278,32 @@ bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, I
         error = "not a file";
         return false;
     }
+    // Both readers run in the child: assimp is not hardened against hostile files, and our
+    // own old-PLG reader's ear cutting takes time that grows with the square of a polygon's
+    // corners, so a hostile file could keep it busy for minutes.
     if (ends_with_plg(path)) {
-        guessed_up = UpAxis::PlusY;
         if (size_t(st.st_size) > MAX_PLG_BYTES) {
             error = "too large for a PLG file";
             return false;
         }
-        std::ifstream file(path, std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        if (!file.good() && !file.eof()) {
-            error = "cannot read it";
-            return false;
-        }
-        return read_old_plg(text, mesh, stats, error);
+        auto read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) {
+            up = UpAxis::PlusY;
+            std::ifstream file(path, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (!file.good() && !file.eof()) {
+                e = "cannot read it";
+                return false;
+            }
+            return read_old_plg(text, m, s, e);
+        };
+        return sandboxed_read(read, limits, mesh, stats, guessed_up, error, waiting);
     }
     if (!assimp_knows_extension(path)) {
         error = "unknown model format (no reader for this file name's extension)";
         return false;
     }
-    return sandboxed_read(path, limits, mesh, stats, guessed_up, error, waiting);
+    auto read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) { return assimp_read(path, m, s, up, e); };
+    return sandboxed_read(read, limits, mesh, stats, guessed_up, error, waiting);
 }
 
 int import_command(int argc, char** argv) {

@@ -27,7 +27,7 @@ std::string help_text();
 // file; follows a link to one. False with a message on failure.
 bool write_file_atomically(const std::string& path, const std::string& text, std::string& error);
 
-// Reads any model file into a mesh (old PLG by extension, else assimp in the sandbox).
+// Reads any model file into a mesh in the sandbox (old PLG by extension, else assimp).
 bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
                 UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting = {});
 

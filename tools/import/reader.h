@@ -1,6 +1,6 @@
-// Reading a model file into a Mesh: old PLG files with our own reader (oldplg.h), everything
-// else through assimp in a child process with limits on memory and time (a crash, a runaway or
-// a memory blow-up there costs only the child).
+// Reading a model file into a Mesh in a child process with limits on memory and time (a crash,
+// a runaway or a memory blow-up there costs only the child): old PLG files with our own reader
+// (oldplg.h), everything else through assimp.
 #pragma once
 
 #include <cstdint>
@@ -20,10 +20,14 @@ struct ReadLimits {
 bool assimp_read(const std::string& path, Mesh& mesh, ImportStats& stats, UpAxis& guessed_up,
                  std::string& error);
 
-// assimp_read in a child process under `limits`; `waiting` is called about ten times a
-// second while the child works. Failures of the child (a signal, the limits, a broken reply)
-// come back as messages.
-bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
+// A reader as the child runs it: fills the mesh (colour words included), stats.format, objects
+// and dropped_primitives, and the guessed up axis; false with a message on failure.
+using ChildReader = std::function<bool(Mesh& mesh, ImportStats& stats, UpAxis& guessed_up, std::string& error)>;
+
+// `reader` in a child process under `limits`; `waiting` is called about ten times a second while
+// the child works. Failures of the child (a signal, the limits, a broken reply) come back as
+// messages.
+bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
                     UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting = {});
 
 // Whether the child's memory limit is in force (not under AddressSanitizer, which reserves

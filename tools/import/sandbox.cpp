@@ -1,5 +1,5 @@
-// The child process that meets the file with assimp (see reader.h). The child reads, flattens
-// and sends the mesh back over a pipe; the parent waits with a wall-clock deadline and turns
+// The child process that meets the file with a reader (see reader.h). The child reads and
+// sends the mesh back over a pipe; the parent waits with a wall-clock deadline and turns
 // every way the child can end into a result or a message.
 #include <poll.h>
 #include <signal.h>
@@ -19,13 +19,15 @@
 
 namespace {
 
-// The largest reply taken from the child: the biggest mesh assimp_read hands over, and a little.
+// The largest reply taken from the child: the biggest mesh a reader hands over, and a little.
 constexpr size_t MAX_REPLY_BYTES = size_t(20'000'000) * 3 * 4 * 4 + 4096;
 
 // Reply layout, all fields in the machine's byte order:
 //   u32 kind (0 mesh, 1 message), then for a message: u32 length, text;
 //   for a mesh: u32 format length, format text, u64 objects, u64 dropped, u32 up axis,
-//   u64 vertices, u64 triangles, floats (3 per vertex), u32 corners (3 per triangle).
+//   u64 vertices, u64 triangles, floats (3 per vertex), u32 corners (3 per triangle),
+//   u64 colour words, each as u32 length and text, and when there are colour words,
+//   u32 colour numbers (1 per triangle).
 class Writer {
 public:
     void u32(uint32_t v) { bytes(&v, 4); }
@@ -97,7 +99,7 @@ void test_fault() {
     }
 }
 
-[[noreturn]] void child(const std::string& path, const ReadLimits& limits, int fd, pid_t parent) {
+[[noreturn]] void child(const ChildReader& reader, const ReadLimits& limits, int fd, pid_t parent) {
     // The reader ends with the import, however that ends (a front end or a tool that stops
     // the import at its time limit kills it).
     prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -120,7 +122,7 @@ void test_fault() {
         ImportStats stats;
         UpAxis up = UpAxis::PlusY;
         std::string error;
-        if (!assimp_read(path, mesh, stats, up, error)) {
+        if (!reader(mesh, stats, up, error)) {
             w.u32(1);
             w.text(error);
         } else {
@@ -133,6 +135,9 @@ void test_fault() {
             w.u64(mesh.triangle_count());
             w.bytes(mesh.positions.data(), mesh.positions.size() * sizeof(float));
             w.bytes(mesh.triangles.data(), mesh.triangles.size() * sizeof(uint32_t));
+            w.u64(mesh.colours.size());
+            for (const std::string& colour : mesh.colours) w.text(colour);
+            if (!mesh.colours.empty()) w.bytes(mesh.colour_of.data(), mesh.colour_of.size() * sizeof(uint32_t));
         }
     } catch (const std::bad_alloc&) {
         w = Writer{};
@@ -162,7 +167,7 @@ bool sandbox_limits_memory() {
 #endif
 }
 
-bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
+bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
                     UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -180,7 +185,7 @@ bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mes
     }
     if (pid == 0) {
         close(fds[0]);
-        child(path, limits, fds[1], parent);
+        child(reader, limits, fds[1], parent);
     }
     close(fds[1]);
 
@@ -254,7 +259,7 @@ bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mes
     uint32_t up;
     if (!r.text(stats.format) || !r.u64(objects) || !r.u64(dropped) || !r.u32(up) || !r.u64(vertices) ||
         !r.u64(triangles) || up > uint32_t(UpAxis::MinusZ) || vertices > r.left() / 12 ||
-        triangles > r.left() / 12 || r.left() != vertices * 12 + triangles * 12) {
+        triangles > r.left() / 12 || r.left() < vertices * 12 + triangles * 12) {
         error = "the reader's result is broken";
         return false;
     }
@@ -265,11 +270,25 @@ bool sandboxed_read(const std::string& path, const ReadLimits& limits, Mesh& mes
     mesh.triangles.resize(3 * triangles);
     r.bytes(mesh.positions.data(), mesh.positions.size() * sizeof(float));
     r.bytes(mesh.triangles.data(), mesh.triangles.size() * sizeof(uint32_t));
-    for (uint32_t c : mesh.triangles) {
-        if (c >= vertices) {
-            error = "the reader's result is broken";
-            return false;
+    bool broken = false;
+    for (uint32_t c : mesh.triangles) broken = broken || c >= vertices;
+    uint64_t colours = 0;
+    broken = broken || !r.u64(colours) || colours > r.left() / 4;
+    for (uint64_t i = 0; !broken && i < colours; i++) {
+        mesh.colours.emplace_back();
+        broken = !r.text(mesh.colours.back());
+    }
+    if (!broken && colours > 0) {
+        broken = r.left() != triangles * 4;
+        if (!broken) {
+            mesh.colour_of.resize(triangles);
+            r.bytes(mesh.colour_of.data(), mesh.colour_of.size() * sizeof(uint32_t));
+            for (uint32_t c : mesh.colour_of) broken = broken || c >= colours;
         }
+    }
+    if (broken || r.left() != 0) {
+        error = "the reader's result is broken";
+        return false;
     }
     return true;
 }
