@@ -6,9 +6,14 @@ JOBS ?= $(shell nproc)
 MODEL ?= knot
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-PACKAGES := cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libpng-dev \
-            libsdl2-dev libjpeg-dev libimagequant-dev libbenchmark-dev xvfb xauth xdotool imagemagick libgif-dev dpkg-dev libx11-dev clang libclang-rt-dev libosmesa6-dev python3 \
-            zlib1g-dev console-setup-linux libassimp-dev libmeshoptimizer-dev assimp-testmodels \
+# The build and the viewer; the tests, benchmarks and fuzzing; the window's tests; recordings
+# and the package; the text screen; the import; the web page and its browser tests.
+PACKAGES := cmake make g++ pkg-config libpng-dev libsdl2-dev libjpeg-dev libimagequant-dev \
+            googletest libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
+            xvfb xauth xdotool imagemagick libx11-dev \
+            libgif-dev dpkg-dev \
+            zlib1g-dev console-setup-linux \
+            libassimp-dev libmeshoptimizer-dev assimp-testmodels \
             emscripten chromium chromium-driver python3-selenium
 
 .PHONY: all setup build run demo test bench fuzz clean install deb turntables web serve-web
