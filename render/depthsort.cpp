@@ -102,11 +102,27 @@ constexpr uint32_t SHARED_SORT_MIN = 4096;
 // Buckets up to this size are sorted by insertion, larger ones by merging runs of it.
 constexpr uint32_t RUN = 32;
 
+// The buckets split the keys' range of the previous sort (the picture, and so its depths,
+// moves little from one frame to the next), so that the entries can be counted while they are
+// gathered, before anyone knows this frame's range. A key beyond that range goes to the first
+// or last bucket: a nearer key never has an earlier bucket, so equal keys share a bucket
+// and farther keys come no later, and the order stays sort_depths' whatever the range; the
+// range only decides how evenly the buckets share the work.
 struct SharedSort {
+    int32_t range_low = INT32_MIN, range_high = INT32_MAX;   // the buckets' keys
     int32_t low[WORKERS_MAX], high[WORKERS_MAX];    // each share's smallest and largest key
-    uint32_t counts[WORKERS_MAX][BUCKETS_SHARED];   // each share's entries per bucket
+    alignas(64) uint32_t counts[WORKERS_MAX][BUCKETS_SHARED];   // each share's entries per bucket
 };
 SharedSort shared;
+
+// Bucket of a key: 0 for range_high and above (the farthest first), BUCKETS_SHARED - 1 for
+// range_low and below; the span fits 33 bits, its product with the bucket count 64.
+inline uint32_t bucket(int32_t key) {
+    if (key >= shared.range_high) return 0;
+    if (key <= shared.range_low) return BUCKETS_SHARED - 1;
+    const uint64_t span = uint64_t(int64_t(shared.range_high) - shared.range_low) + 1;
+    return uint32_t(uint64_t(int64_t(shared.range_high) - key) * BUCKETS_SHARED / span);
+}
 uint64_t merge_scratch[MAXPOLYS];
 
 // Ascending packed words (descending keys), stable: an entry moves only past strictly greater
@@ -147,38 +163,44 @@ void merge_sort(uint64_t* words, uint64_t* scratch, uint32_t count) {
 
 }  // namespace
 
-void sort_depths_shared(uint32_t w, uint32_t workers, int32_t* entries, uint32_t count) {
-    if (count > uint32_t(MAXPOLYS)) count = uint32_t(MAXPOLYS);
-    uint32_t from, to;
-    worker_range(w, workers, count, from, to);
+void sort_shared_count(uint32_t w, const int32_t* entries, uint32_t from, uint32_t to) {
     int32_t low = INT32_MAX, high = INT32_MIN;
+    uint32_t* mine = shared.counts[w];
+    std::memset(mine, 0, sizeof shared.counts[w]);
     for (uint32_t n = from; n < to; n++) {
-        low = std::min(low, entries[2 * n]);
-        high = std::max(high, entries[2 * n]);
+        const int32_t key = entries[2 * n];
+        low = std::min(low, key);
+        high = std::max(high, key);
+        mine[bucket(key)]++;
     }
     shared.low[w] = low;
     shared.high[w] = high;
-    workers_sync();
-    for (uint32_t i = 0; i < workers; i++) {
-        low = std::min(low, shared.low[i]);
-        high = std::max(high, shared.high[i]);
-    }
-    if (count < SHARED_SORT_MIN || low >= high) {
+}
+
+void sort_shared_place(uint32_t w, uint32_t workers, int32_t* entries, uint32_t count, uint32_t from,
+                       uint32_t to, uint32_t& sorted_from, uint32_t& sorted_to) {
+    if (count > uint32_t(MAXPOLYS)) count = uint32_t(MAXPOLYS);
+    // The next sort's buckets split this one's range; written once every worker is past its
+    // last use of the buckets (the meeting point below), read after the job.
+    auto note_range = [&] {
+        if (w != 0) return;
+        int32_t low = INT32_MAX, high = INT32_MIN;
+        for (uint32_t i = 0; i < workers; i++) {
+            low = std::min(low, shared.low[i]);
+            high = std::max(high, shared.high[i]);
+        }
+        if (low <= high) {
+            shared.range_low = low;
+            shared.range_high = high;
+        }
+    };
+    if (count < SHARED_SORT_MIN) {
         if (w == 0) sort_depths(entries, count);
         workers_sync();
+        note_range();
+        worker_range(w, workers, count, sorted_from, sorted_to);
         return;
     }
-
-    // Bucket of a key: 0 for the largest (the farthest first), BUCKETS_SHARED - 1 for the
-    // smallest; the span fits 32 bits, its product with the bucket count 64.
-    const uint64_t span = uint64_t(int64_t(high) - low) + 1;
-    auto bucket = [&](int32_t key) {
-        return uint32_t(uint64_t(int64_t(high) - key) * BUCKETS_SHARED / span);
-    };
-    uint32_t* mine = shared.counts[w];
-    std::memset(mine, 0, sizeof shared.counts[w]);
-    for (uint32_t n = from; n < to; n++) mine[bucket(entries[2 * n])]++;
-    workers_sync();
 
     // Where each bucket starts, and where this share's part of it starts: after the parts of
     // the shares before it.
@@ -200,11 +222,18 @@ void sort_depths_shared(uint32_t w, uint32_t workers, int32_t* entries, uint32_t
         packed[place[bucket(entries[2 * n])]++] = pack(entries[2 * n], entries[2 * n + 1]);
     }
     workers_sync();
+    note_range();
 
-    // This worker's buckets: those that start within its share of the positions.
+    // This worker's buckets: those that start within its share of the positions. Together
+    // they hold the positions from the first bucket start at or after the share's first
+    // position up to the first at or after the next share's.
+    uint32_t share_from, share_to;
+    worker_range(w, workers, count, share_from, share_to);
+    sorted_from = *std::lower_bound(base, base + BUCKETS_SHARED + 1, share_from);
+    sorted_to = *std::lower_bound(base, base + BUCKETS_SHARED + 1, share_to);
     for (uint32_t b = 0; b < BUCKETS_SHARED; b++) {
         const uint32_t start = base[b], size = base[b + 1] - base[b];
-        if (start < from || start >= to || size == 0) continue;
+        if (start < share_from || start >= share_to || size == 0) continue;
         if (size <= RUN) {
             insertion_sort(packed + start, size);
         } else {
@@ -215,5 +244,15 @@ void sort_depths_shared(uint32_t w, uint32_t workers, int32_t* entries, uint32_t
             entries[2 * n + 1] = int32_t(uint32_t(packed[n]));
         }
     }
+}
+
+void sort_depths_shared(uint32_t w, uint32_t workers, int32_t* entries, uint32_t count) {
+    if (count > uint32_t(MAXPOLYS)) count = uint32_t(MAXPOLYS);
+    uint32_t from, to;
+    worker_range(w, workers, count, from, to);
+    sort_shared_count(w, entries, from, to);
+    workers_sync();
+    uint32_t sorted_from, sorted_to;
+    sort_shared_place(w, workers, entries, count, from, to, sorted_from, sorted_to);
     workers_sync();
 }

@@ -89,10 +89,10 @@ inline uint32_t band_of(int32_t r, uint32_t bands) {
 void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
     uint32_t* region = band_lists + size_t(from) * bands;
     const uint32_t share = to - from;
-    for (uint32_t b = 0; b < bands; b++) {
-        solid.list_at[w][b] = uint32_t(from * bands + b * share);
-        solid.list_count[w][b] = 0;
-    }
+    // Counted here and stored at the end: the counts of the workers side by side share cache
+    // lines.
+    uint32_t count[BANDS_MAX] = {};
+    for (uint32_t b = 0; b < bands; b++) solid.list_at[w][b] = uint32_t(from * bands + b * share);
     for (uint32_t n = from; n < to; n++) {
         SCRVERT* corner = sorted_corners[n];
         const int32_t* wp = wpoly + 3 * poly_Zdepth[2 * n + 1];
@@ -106,14 +106,15 @@ void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
         const int32_t first = std::clamp(top, 0, CLIPBOTTOM - 1);
         const int32_t last = std::max(std::min(bottom, CLIPBOTTOM) - 1, first);
         for (uint32_t b = band_of(first, bands); b < bands && solid.band_first[b] <= last; b++) {
-            region[b * share + solid.list_count[w][b]++] = n;
+            region[b * share + count[b]++] = n;
         }
     }
+    for (uint32_t b = 0; b < bands; b++) solid.list_count[w][b] = count[b];
 }
 
 void solid_job(uint32_t w, uint32_t workers, void*) {
     uint32_t from, to;
-    uint32_t survivors = solid.survivors;   // set by the caller when it did the geometry
+    const uint32_t bands = solid.bands;
     if (solid.geometry) {
         worker_range(w, workers, totalvertex, from, to);
         project_range(true, from, to);
@@ -121,27 +122,30 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
         worker_range(w, workers, polys, from, to);
         solid.kept[w] = cull_range(from, to, drawn + from);
         workers_sync();
-        uint32_t at = 0;
-        survivors = 0;
+        uint32_t at = 0, survivors = 0;
         for (uint32_t i = 0; i < workers; i++) {
             if (i < w) at += solid.kept[i];
             survivors += solid.kept[i];
         }
+        // The keys are counted for the sort as they are gathered, and each worker sets out the
+        // sorted triangles the sort leaves final in its hands.
         gather_keys(drawn + from, solid.kept[w], at);
+        sort_shared_count(w, poly_Zdepth, at, at + solid.kept[w]);
         workers_sync();
-        sort_depths_shared(w, workers, poly_Zdepth, survivors);
+        sort_shared_place(w, workers, poly_Zdepth, survivors, at, at + solid.kept[w], from, to);
+    } else {
+        worker_range(w, workers, solid.survivors, from, to);
     }
-
-    const uint32_t bands = solid.bands;
-    worker_range(w, workers, survivors, from, to);
     set_out(w, from, to, bands);
     workers_sync();
 
     // Each band taken draws its lists from every worker's share, in worker order: the sorted
     // order.
     for (uint32_t b; (b = solid.next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
-        FillBand& band = solid.band[b];
-        band = FillBand{};
+        // Drawn with the band's state on this worker's own stack, and stored once it is done:
+        // the state changes with every row, and the bands side by side in `solid` share cache
+        // lines.
+        FillBand band{};
         band.first_row = solid.band_first[b];
         band.end_row = solid.band_first[b + 1];
         band.topy = int32_t(screen->Height);
@@ -155,6 +159,7 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
                 GouraudFill_Tri_band(&p, band);
             }
         }
+        solid.band[b] = band;
     }
 }
 
