@@ -47,8 +47,10 @@ std::string tool_envmap(bool current_first, std::string* error) {
 
 HeadlessJob::~HeadlessJob() {
     if (folder_.empty()) return;
+    // A killed run's helpers (the import hand-off's watcher) may still be removing their own
+    // files here: a pass that meets a file already gone stops early, so look again.
     std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    for (int pass = 0; pass < 10 && fs::exists(folder_, ignored); pass++) fs::remove_all(folder_, ignored);
 }
 
 bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, std::string* error) {
