@@ -380,10 +380,12 @@ template <auto span, class State>
 
 // The upper half wholly above the frame (M.y < CLIPTOP): the lower half alone from row
 // CLIPTOP, the edge from M advanced by s1 rows, the long edge by s0.
-template <auto span, class State>
-[[gnu::always_inline]] inline void plain_middle_above_frame(State& st, const Triangle& t) {
-    const int64_t s1 = int64_t(CLIPTOP) - t.M->y;
-    const int64_t s0 = int64_t(CLIPTOP) - t.T->y;
+// The lower half's edges at row `first`, below M: the edge from M advanced by the rows below
+// M, the long edge by the rows below T. Shared by the plain and the band filler.
+template <class State>
+[[gnu::always_inline]] inline void lower_half_at(State& st, const Triangle& t, int64_t first) {
+    const int64_t s1 = first - t.M->y;   // rows below M
+    const int64_t s0 = first - t.T->y;   // rows below T
     if (t.m_left) {
         st.led = fix(t.M->x) + s1 * t.dxMB;
         st.red = fix(t.T->x) + s0 * t.dxTB;
@@ -395,6 +397,12 @@ template <auto span, class State>
         st.lcdx = fix(t.T->u) + s0 * t.duTB;
         st.lcdy = fix(t.T->v) + s0 * t.dvTB;
     }
+}
+
+template <auto span, class State>
+[[gnu::always_inline]] inline void plain_middle_above_frame(State& st, const Triangle& t) {
+    lower_half_at(st, t, CLIPTOP);
+    const int64_t s1 = int64_t(CLIPTOP) - t.M->y;
     run_rows<span>(st, CLIPTOP, bottom_clip(t.rowsMB - s1, t.B->y), lower_edges(t));
 }
 
@@ -470,19 +478,7 @@ template <auto span, class State>
 template <auto span, class State>
 [[gnu::always_inline]] inline void band_middle_above_frame(State& st, const Triangle& t) {
     const int64_t first = band_first(st);
-    const int64_t s1 = first - t.M->y;   // rows below M
-    const int64_t s0 = first - t.T->y;   // rows below T
-    if (t.m_left) {
-        st.led = fix(t.M->x) + s1 * t.dxMB;
-        st.red = fix(t.T->x) + s0 * t.dxTB;
-        st.lcdx = fix(t.M->u) + s1 * t.duMB;
-        st.lcdy = fix(t.M->v) + s1 * t.dvMB;
-    } else {
-        st.led = fix(t.T->x) + s0 * t.dxTB;
-        st.red = fix(t.M->x) + s1 * t.dxMB;
-        st.lcdx = fix(t.T->u) + s0 * t.duTB;
-        st.lcdy = fix(t.T->v) + s0 * t.dvTB;
-    }
+    lower_half_at(st, t, first);
     run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, lower_edges(t));
 }
 
