@@ -31,6 +31,21 @@ inline uint64_t pack(int32_t key, int32_t triangle) {
 
 inline int32_t key_of(uint64_t word) { return int32_t(uint32_t(word >> 32) ^ 0x7FFFFFFFu); }
 
+// Ascending packed words (descending keys), stable: an entry moves only past strictly greater
+// turned keys.
+void insertion_sort(uint64_t* words, uint32_t count) {
+    for (uint32_t n = 1; n < count; n++) {
+        const uint64_t word = words[n];
+        const uint32_t key = uint32_t(word >> 32);
+        uint32_t m = n;
+        while (m > 0 && uint32_t(words[m - 1] >> 32) > key) {
+            words[m] = words[m - 1];
+            m--;
+        }
+        words[m] = word;
+    }
+}
+
 }  // namespace
 
 void sort_depths(int32_t* entries, uint32_t count) {
@@ -38,17 +53,7 @@ void sort_depths(int32_t* entries, uint32_t count) {
     for (uint32_t n = 0; n < count; n++) packed[n] = pack(entries[2 * n], entries[2 * n + 1]);
 
     if (count < SMALL_SORT) {
-        // Comparing keys only, and moving an entry past strictly greater ones: stable.
-        for (uint32_t n = 1; n < count; n++) {
-            const uint64_t word = packed[n];
-            const uint32_t key = uint32_t(word >> 32);
-            uint32_t m = n;
-            while (m > 0 && uint32_t(packed[m - 1] >> 32) > key) {
-                packed[m] = packed[m - 1];
-                m--;
-            }
-            packed[m] = word;
-        }
+        insertion_sort(packed, count);
     } else {
         // One counting pass for all three digits; a digit every entry shares is skipped.
         static uint32_t counts[3][BUCKETS];
@@ -124,21 +129,6 @@ inline uint32_t bucket(int32_t key) {
     return uint32_t(uint64_t(int64_t(shared.range_high) - key) * BUCKETS_SHARED / span);
 }
 uint64_t merge_scratch[MAXPOLYS];
-
-// Ascending packed words (descending keys), stable: an entry moves only past strictly greater
-// turned keys.
-void insertion_sort(uint64_t* words, uint32_t count) {
-    for (uint32_t n = 1; n < count; n++) {
-        const uint64_t word = words[n];
-        const uint32_t key = uint32_t(word >> 32);
-        uint32_t m = n;
-        while (m > 0 && uint32_t(words[m - 1] >> 32) > key) {
-            words[m] = words[m - 1];
-            m--;
-        }
-        words[m] = word;
-    }
-}
 
 // Stable merge sort of words[0..count) using scratch[0..count): runs of RUN by insertion,
 // then merges that take from the left run on equal keys. Leaves the result in words.
