@@ -237,197 +237,36 @@ template <class State>
     return {fix(left->x), fix(right_x), fix(left->u), fix(left->v)};
 }
 
-// One triangle after the corner sort and the rejection: its corners by row, its rows and the
-// slopes of its long edge T->B and of the lower edge M->B, and which side the middle corner
-// lies on.
-struct Triangle {
+// A triangle's corners by row and the edges of its runs: above M (T->M and the long edge T->B,
+// on the sides the middle corner decides) and below it (M->B and T->B); which side M lies on.
+// What the band filler starts its runs from.
+struct Runs {
     const SCRVERT *T, *M, *B;
-    int64_t rowsTB, rowsTM, rowsMB;
-    int64_t dxTB, duTB, dvTB;
-    int64_t dxMB, duMB, dvMB;   // 0 when the lower half is empty (B.y = M.y)
-    int64_t dxTM;               // the general case only (M.y > T.y)
-    bool m_left;                // the general case: M lies left of the long edge
+    bool m_left;       // M lies left of the long edge
+    Edges upper;       // the general case only (M.y > T.y)
+    Edges lower;       // its M->B steps are 0 when the lower half is empty (B.y = M.y)
 };
 
-// The corner sort, the rejection, the band and the slopes; false when nothing is to be
-// drawn: a rejected triangle (the band unchanged), one of zero height, or a sliver whose
-// middle-row width is negative (both with the band widened). Sets the row gradients hscx,
-// hscy of every triangle it answers true for.
-template <auto sort_corners, class State>
-[[gnu::always_inline]] inline bool set_up(POLY* p, State& st, Triangle& t) {
-    const SCRVERT* p0 = p->p[0];
-    const SCRVERT* p1 = p->p[1];
-    const SCRVERT* p2 = p->p[2];
-
-    const ByRow sorted = sort_corners(p0, p1, p2);
-    const SCRVERT* T = sorted.T;
-    const SCRVERT* M = sorted.M;
-    const SCRVERT* B = sorted.B;
-
-    // Rejection; the band stays as it is. A top exactly on row CLIPBOTTOM passes and draws
-    // no row.
-    if (T->y > CLIPBOTTOM || B->y < CLIPTOP) return false;
-    if (p0->x < 0 && p1->x < 0 && p2->x < 0) return false;
-    if (p0->x >= SCANSIZ && p1->x >= SCANSIZ && p2->x >= SCANSIZ) return false;
-    if (!fits_16(p0->x) || !fits_16(p1->x) || !fits_16(p2->x)) return false;
-    // Map positions must fit a 16.16 integer part as the columns do. rotate_katheta gives
-    // -1..255; this keeps every product below within 64 bits for any other caller.
-    if (!fits_16(p0->u) || !fits_16(p1->u) || !fits_16(p2->u) || !fits_16(p0->v) ||
-        !fits_16(p1->v) || !fits_16(p2->v)) {
-        return false;
-    }
-
-    // Widen the band before anything can stop the drawing, so a triangle of zero height or
-    // of negative middle width still counts. The band never names a row below the frame.
-    if (T->y < 0) {
-        st.topy = 0;
-    } else if (T->y < st.topy) {
-        st.topy = T->y;
-    }
-    const int32_t lowest = B->y < CLIPBOTTOM - 1 ? B->y : CLIPBOTTOM - 1;
-    if (lowest > st.bottomy) st.bottomy = lowest;
-
-    if (B->y == T->y) return false;
-
-    // Row differences are formed in 64 bits: projected rows can lie up to about 1.6e9 on
-    // either side of the frame, and their difference would wrap in 32 bits.
-    t.T = T;
-    t.M = M;
-    t.B = B;
-    t.rowsTB = int64_t(B->y) - T->y;
-    t.rowsTM = int64_t(M->y) - T->y;
-    t.rowsMB = int64_t(B->y) - M->y;
-    t.dxTB = slope(B->x, T->x, t.rowsTB);
-    t.duTB = slope(B->u, T->u, t.rowsTB);
-    t.dvTB = slope(B->v, T->v, t.rowsTB);
-    t.dxMB = t.duMB = t.dvMB = 0;
-    if (t.rowsMB != 0) {
-        t.dxMB = slope(B->x, M->x, t.rowsMB);
-        t.duMB = slope(B->u, M->u, t.rowsMB);
-        t.dvMB = slope(B->v, M->v, t.rowsMB);
-    }
-
-    if (t.rowsTM == 0) {
-        // Flat top: the row gradients run from the left top corner to the right one.
-        const SCRVERT* L = M->x > T->x ? T : M;
-        const SCRVERT* R = M->x > T->x ? M : T;
-        const int64_t width = int64_t(R->x) - L->x;
-        st.hscx = width == 0 ? 0 : fix(int64_t(R->u) - L->u) / width;
-        st.hscy = width == 0 ? 0 : fix(int64_t(R->v) - L->v) / width;
-        return true;
-    }
-
-    // General case: M below T. M lies left of the long edge T->B when that edge's slope is
-    // the greater; then the left edge changes at M, otherwise the right one does.
-    t.dxTM = slope(M->x, T->x, t.rowsTM);
-    t.m_left = t.dxTB > t.dxTM;
-
-    // Row gradients, measured on row M.y between M and the long edge. The width carries 2
-    // more than the distance on both sides; a negative width (a thin sliver whose long edge
-    // crosses M after truncation) is not drawn, though the band is already widened.
-    const int64_t xL = T->x + (t.rowsTM * t.dxTB >> 16);
-    const int64_t uL = fix(T->u) + t.rowsTM * t.duTB;
-    const int64_t vL = fix(T->v) + t.rowsTM * t.dvTB;
-    const int64_t w = t.m_left ? xL - M->x + 2 : M->x - xL + 2;
-    if (w < 0) return false;
-    if (w == 0) {
-        st.hscx = 0;
-        st.hscy = 0;
-    } else if (t.m_left) {
-        st.hscx = (uL - fix(M->u)) / w;
-        st.hscy = (vL - fix(M->v)) / w;
-    } else {
-        st.hscx = (fix(M->u) - uL) / w;
-        st.hscy = (fix(M->v) - vL) / w;
-    }
-    return true;
-}
-
-// The flat top's edges: the left one from the left top corner L to B, the right one from the
-// right top corner R to B, for all rows.
-[[gnu::always_inline]] inline Edges flat_top_edges(const Triangle& t, const SCRVERT*& L, const SCRVERT*& R) {
-    L = t.M->x > t.T->x ? t.T : t.M;
-    R = t.M->x > t.T->x ? t.M : t.T;
-    return {slope(t.B->x, L->x, t.rowsTB), slope(t.B->x, R->x, t.rowsTB),
-            slope(t.B->u, L->u, t.rowsTB), slope(t.B->v, L->v, t.rowsTB)};
-}
-
-// The general case's edges above M (T->M and the long edge T->B) and below it (M->B and
-// T->B), on the sides the middle corner decides.
-[[gnu::always_inline]] inline Edges upper_edges(const Triangle& t) {
-    return t.m_left ? Edges{t.dxTM, t.dxTB, slope(t.M->u, t.T->u, t.rowsTM), slope(t.M->v, t.T->v, t.rowsTM)}
-                    : Edges{t.dxTB, t.dxTM, t.duTB, t.dvTB};
-}
-[[gnu::always_inline]] inline Edges lower_edges(const Triangle& t) {
-    return t.m_left ? Edges{t.dxMB, t.dxTB, t.duMB, t.dvMB} : Edges{t.dxTB, t.dxMB, t.duTB, t.dvTB};
-}
-
-// Products s * slope below never exceed the slope's own numerator ((dx) << 16 at most
-// 65535 * 65536) where s is a clip distance, because s is never more than the rows of its
-// edge; the band filler's distances are bounded further below.
-
-// ---- The plain filler: each run's edges started once and stepped row by row ----------------
-
-// Flat top (M.y = T.y): one run of rows, no start bias.
-template <auto span, class State>
-[[gnu::always_inline]] inline void plain_flat_top(State& st, const Triangle& t) {
-    const SCRVERT *L, *R;
-    const Edges e = flat_top_edges(t, L, R);
-    const int64_t s = rows_above_frame(t.T->y);
-    start_edges(st, from_corner(L, R->x), s, e);
-    run_rows<span>(st, t.T->y + s, bottom_clip(t.rowsTB - s, t.B->y), e);
-}
-
-// The upper half wholly above the frame (M.y < CLIPTOP): the lower half alone from row
-// CLIPTOP, the edge from M advanced by s1 rows, the long edge by s0.
-// The lower half's edges at row `first`, below M: the edge from M advanced by the rows below
-// M, the long edge by the rows below T. Shared by the plain and the band filler.
+// The lower half's edges on row `first`, at or below M, started afresh: the edge from M
+// advanced by the rows below M, the long edge by the rows below T. Where the upper half lies
+// wholly above the frame, the plain filler starts the lower half so on row CLIPTOP, the band
+// filler on its band's first row.
 template <class State>
-[[gnu::always_inline]] inline void lower_half_at(State& st, const Triangle& t, int64_t first) {
-    const int64_t s1 = first - t.M->y;   // rows below M
-    const int64_t s0 = first - t.T->y;   // rows below T
-    if (t.m_left) {
-        st.led = fix(t.M->x) + s1 * t.dxMB;
-        st.red = fix(t.T->x) + s0 * t.dxTB;
-        st.lcdx = fix(t.M->u) + s1 * t.duMB;
-        st.lcdy = fix(t.M->v) + s1 * t.dvMB;
+[[gnu::always_inline]] inline void lower_half_at(State& st, const SCRVERT* T, const SCRVERT* M, bool m_left,
+                                                 const Edges& lower, int64_t first) {
+    const int64_t s1 = first - M->y;   // rows below M
+    const int64_t s0 = first - T->y;   // rows below T
+    if (m_left) {
+        st.led = fix(M->x) + s1 * lower.left;
+        st.red = fix(T->x) + s0 * lower.right;
+        st.lcdx = fix(M->u) + s1 * lower.du;
+        st.lcdy = fix(M->v) + s1 * lower.dv;
     } else {
-        st.led = fix(t.T->x) + s0 * t.dxTB;
-        st.red = fix(t.M->x) + s1 * t.dxMB;
-        st.lcdx = fix(t.T->u) + s0 * t.duTB;
-        st.lcdy = fix(t.T->v) + s0 * t.dvTB;
+        st.led = fix(T->x) + s0 * lower.left;
+        st.red = fix(M->x) + s1 * lower.right;
+        st.lcdx = fix(T->u) + s0 * lower.du;
+        st.lcdy = fix(T->v) + s0 * lower.dv;
     }
-}
-
-template <auto span, class State>
-[[gnu::always_inline]] inline void plain_middle_above_frame(State& st, const Triangle& t) {
-    lower_half_at(st, t, CLIPTOP);
-    const int64_t s1 = int64_t(CLIPTOP) - t.M->y;
-    run_rows<span>(st, CLIPTOP, bottom_clip(t.rowsMB - s1, t.B->y), lower_edges(t));
-}
-
-// The general case with M at or below the frame's top: the upper half T.y to M.y - 1, then
-// the lower half continuing from where the upper half's stepping left the edges (they are not
-// reset at M), on the row after the upper half's last. A middle corner below the frame cuts
-// the upper half at the frame's bottom and drops the lower half.
-template <auto span, class State>
-[[gnu::always_inline]] inline void plain_general(State& st, const Triangle& t) {
-    int64_t count = t.rowsTM;
-    bool lower_half = t.rowsMB != 0;
-    if (t.M->y > CLIPBOTTOM) {
-        count = int64_t(CLIPBOTTOM) - t.T->y;
-        lower_half = false;
-    }
-    const Edges upper = upper_edges(t);
-    const int64_t s = rows_above_frame(t.T->y);
-    start_edges(st, from_corner(t.T, t.T->x), s, upper);
-    // The start bias: an unclipped top's right edge starts just under half a pixel right of
-    // T (32767 in 16.16), on this path only; clipped tops and flat tops start without it.
-    if (s == 0) st.red += 32767;
-    const int64_t first = t.T->y + s;
-    count -= s;
-    run_rows<span>(st, first, count, upper);
-    if (lower_half) run_rows<span>(st, first + count, bottom_clip(t.rowsMB, t.B->y), lower_edges(t));
 }
 
 // ---- The filler for one band of rows ---------------------------------------------------------
@@ -458,84 +297,218 @@ template <auto span, class State>
 // whichever band draws the rows.
 
 // The band's rows as frame rows: band_first .. band_end - 1, within CLIPTOP..CLIPBOTTOM - 1.
-template <class State>
-inline int64_t band_first(const State& st) { return st.first_row > CLIPTOP ? st.first_row : CLIPTOP; }
-template <class State>
-inline int64_t band_end(const State& st) { return st.end_row < CLIPBOTTOM ? st.end_row : CLIPBOTTOM; }
+inline int64_t band_first(const FillBand& st) { return st.first_row > CLIPTOP ? st.first_row : CLIPTOP; }
+inline int64_t band_end(const FillBand& st) { return st.end_row < CLIPBOTTOM ? st.end_row : CLIPBOTTOM; }
 
 inline int64_t later(int64_t a, int64_t b) { return a > b ? a : b; }
 inline int64_t earlier(int64_t a, int64_t b) { return a < b ? a : b; }
 
-template <auto span, class State>
-[[gnu::always_inline]] inline void band_flat_top(State& st, const Triangle& t) {
-    const SCRVERT *L, *R;
-    const Edges e = flat_top_edges(t, L, R);
-    const int64_t first = later(t.T->y, band_first(st));
-    start_edges(st, from_corner(L, R->x), first - t.T->y, e);
-    run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, e);
+// Flat top: one run from the left top corner L and the right one R down to B.
+template <auto span>
+[[gnu::always_inline]] inline void band_flat_top(FillBand& st, const SCRVERT* L, const SCRVERT* R,
+                                                 const SCRVERT* B, const Edges& e) {
+    const int64_t first = later(L->y, band_first(st));
+    start_edges(st, from_corner(L, R->x), first - L->y, e);
+    run_rows<span>(st, first, earlier(B->y, band_end(st)) - first, e);
 }
 
-template <auto span, class State>
-[[gnu::always_inline]] inline void band_middle_above_frame(State& st, const Triangle& t) {
+template <auto span>
+[[gnu::always_inline]] inline void band_middle_above_frame(FillBand& st, const Runs& r) {
     const int64_t first = band_first(st);
-    lower_half_at(st, t, first);
-    run_rows<span>(st, first, earlier(t.B->y, band_end(st)) - first, lower_edges(t));
+    lower_half_at(st, r.T, r.M, r.m_left, r.lower, first);
+    run_rows<span>(st, first, earlier(r.B->y, band_end(st)) - first, r.lower);
 }
 
-template <auto span, class State>
-[[gnu::always_inline]] inline void band_general(State& st, const Triangle& t) {
-    const int64_t bias = t.T->y >= CLIPTOP ? 32767 : 0;
-    const Edges upper = upper_edges(t);
-    const int64_t first = later(t.T->y, band_first(st));
+template <auto span>
+[[gnu::always_inline]] inline void band_general(FillBand& st, const Runs& r) {
+    const SCRVERT *T = r.T, *M = r.M;
+    const int64_t bias = T->y >= CLIPTOP ? 32767 : 0;
+    const int64_t first = later(T->y, band_first(st));
     const int64_t end = band_end(st);
     // A band below M has no row of the upper half: its start is not even computed there,
     // which keeps every row distance within its edge's rows.
-    if (first <= t.M->y) {
-        EdgeStart top = from_corner(t.T, t.T->x);
+    if (first <= M->y) {
+        EdgeStart top = from_corner(T, T->x);
         top.right += bias;
-        start_edges(st, top, first - t.T->y, upper);
-        run_rows<span>(st, first, earlier(t.M->y, end) - first, upper);
+        start_edges(st, top, first - T->y, r.upper);
+        run_rows<span>(st, first, earlier(M->y, end) - first, r.upper);
     }
 
-    if (t.rowsMB == 0) return;
-    const int64_t lower_first = later(t.M->y, band_first(st));
-    const int64_t lower_count = earlier(t.B->y, end) - lower_first;
+    if (r.B->y == M->y) return;
+    const int64_t lower_first = later(M->y, band_first(st));
+    const int64_t lower_count = earlier(r.B->y, end) - lower_first;
     if (lower_count <= 0) return;
-    const Edges lower = lower_edges(t);
-    if (lower_first == t.M->y) {
+    if (lower_first == M->y) {
         // The band holds row M.y, so the upper half has just been started and stepped down to
         // it (to first = M.y itself when it has no row here): the edges are where the lower
         // half starts, as in the plain filler.
-        run_rows<span>(st, lower_first, lower_count, lower);
+        run_rows<span>(st, lower_first, lower_count, r.lower);
         return;
     }
-    // A band below M: on row M.y the edge T->M has been stepped rowsTM rows from T; the long
-    // edge runs on from T.
-    const int64_t below_m = lower_first - t.M->y, below_t = lower_first - t.T->y;
-    if (t.m_left) {
-        st.led = fix(t.T->x) + t.rowsTM * upper.left + below_m * lower.left;
-        st.lcdx = fix(t.T->u) + t.rowsTM * upper.du + below_m * lower.du;
-        st.lcdy = fix(t.T->v) + t.rowsTM * upper.dv + below_m * lower.dv;
-        st.red = fix(t.T->x) + bias + below_t * lower.right;
+    // A band below M: on row M.y the edge T->M has been stepped M.y - T.y rows from T; the
+    // long edge runs on from T.
+    const int64_t rows_tm = int64_t(M->y) - T->y;
+    const int64_t below_m = lower_first - M->y, below_t = lower_first - T->y;
+    if (r.m_left) {
+        st.led = fix(T->x) + rows_tm * r.upper.left + below_m * r.lower.left;
+        st.lcdx = fix(T->u) + rows_tm * r.upper.du + below_m * r.lower.du;
+        st.lcdy = fix(T->v) + rows_tm * r.upper.dv + below_m * r.lower.dv;
+        st.red = fix(T->x) + bias + below_t * r.lower.right;
     } else {
-        st.led = fix(t.T->x) + below_t * lower.left;
-        st.lcdx = fix(t.T->u) + below_t * lower.du;
-        st.lcdy = fix(t.T->v) + below_t * lower.dv;
-        st.red = fix(t.T->x) + bias + t.rowsTM * upper.right + below_m * lower.right;
+        st.led = fix(T->x) + below_t * r.lower.left;
+        st.lcdx = fix(T->u) + below_t * r.lower.du;
+        st.lcdy = fix(T->v) + below_t * r.lower.dv;
+        st.red = fix(T->x) + bias + rows_tm * r.upper.right + below_m * r.lower.right;
     }
-    run_rows<span>(st, lower_first, lower_count, lower);
+    run_rows<span>(st, lower_first, lower_count, r.lower);
 }
 
-template <auto span, auto sort_corners, class State>
-[[gnu::always_inline]] inline void fill_band(POLY* p, State& st) {
-    Triangle t;
-    if (!set_up<sort_corners>(p, st, t)) return;
-    if (t.rowsTM == 0) {
-        band_flat_top<span>(st, t);
-    } else if (t.M->y < CLIPTOP) {
-        band_middle_above_frame<span>(st, t);
+// ---- One triangle, drawn by the plain or the band filler --------------------------------------
+//
+// The corner sort, the rejection, the band, the slopes and the row gradients hscx, hscy are
+// one piece of code for both; each shape's runs then start as the plain filler (the whole
+// frame, each run's edges started once and stepped row by row) or the band filler (`banded`,
+// above) starts them. The set-up keeps its values in locals and gathers what the band filler
+// needs only on its path: a record filled for both and handed on costs the plain filler,
+// which draws every frame on one thread, a few per cent.
+//
+// Products s * slope below never exceed the slope's own numerator ((dx) << 16 at most
+// 65535 * 65536) where s is a clip distance, because s is never more than the rows of its
+// edge; the band filler's distances are bounded above.
+template <bool banded, auto span, auto sort_corners, class State>
+[[gnu::always_inline]] inline void fill_triangle(POLY* p, State& st) {
+    const SCRVERT* p0 = p->p[0];
+    const SCRVERT* p1 = p->p[1];
+    const SCRVERT* p2 = p->p[2];
+
+    const ByRow sorted = sort_corners(p0, p1, p2);
+    const SCRVERT* T = sorted.T;
+    const SCRVERT* M = sorted.M;
+    const SCRVERT* B = sorted.B;
+
+    // Rejection; the band stays as it is. A top exactly on row CLIPBOTTOM passes and draws
+    // no row.
+    if (T->y > CLIPBOTTOM || B->y < CLIPTOP) return;
+    if (p0->x < 0 && p1->x < 0 && p2->x < 0) return;
+    if (p0->x >= SCANSIZ && p1->x >= SCANSIZ && p2->x >= SCANSIZ) return;
+    if (!fits_16(p0->x) || !fits_16(p1->x) || !fits_16(p2->x)) return;
+    // Map positions must fit a 16.16 integer part as the columns do. rotate_katheta gives
+    // -1..255; this keeps every product below within 64 bits for any other caller.
+    if (!fits_16(p0->u) || !fits_16(p1->u) || !fits_16(p2->u) || !fits_16(p0->v) ||
+        !fits_16(p1->v) || !fits_16(p2->v)) {
+        return;
+    }
+
+    // Widen the band before anything can stop the drawing, so a triangle of zero height or
+    // of negative middle width still counts. The band never names a row below the frame.
+    if (T->y < 0) {
+        st.topy = 0;
+    } else if (T->y < st.topy) {
+        st.topy = T->y;
+    }
+    const int32_t lowest = B->y < CLIPBOTTOM - 1 ? B->y : CLIPBOTTOM - 1;
+    if (lowest > st.bottomy) st.bottomy = lowest;
+
+    if (B->y == T->y) return;
+
+    // Row differences are formed in 64 bits: projected rows can lie up to about 1.6e9 on
+    // either side of the frame, and their difference would wrap in 32 bits.
+    const int64_t rowsTB = int64_t(B->y) - T->y;
+    const int64_t rowsTM = int64_t(M->y) - T->y;
+    const int64_t rowsMB = int64_t(B->y) - M->y;
+    const int64_t dxTB = slope(B->x, T->x, rowsTB);
+    const int64_t duTB = slope(B->u, T->u, rowsTB);
+    const int64_t dvTB = slope(B->v, T->v, rowsTB);
+    int64_t dxMB = 0, duMB = 0, dvMB = 0;   // the lower half; empty when B.y = M.y
+    if (rowsMB != 0) {
+        dxMB = slope(B->x, M->x, rowsMB);
+        duMB = slope(B->u, M->u, rowsMB);
+        dvMB = slope(B->v, M->v, rowsMB);
+    }
+
+    if (rowsTM == 0) {
+        // Flat top: both top corners on row T.y; the left edge runs from the left one to B,
+        // the right edge from the right one to B, for all rows. No start bias here. The row
+        // gradients run from the left top corner to the right one.
+        const SCRVERT* L = M->x > T->x ? T : M;
+        const SCRVERT* R = M->x > T->x ? M : T;
+        const Edges e{slope(B->x, L->x, rowsTB), slope(B->x, R->x, rowsTB),
+                      slope(B->u, L->u, rowsTB), slope(B->v, L->v, rowsTB)};
+        const int64_t width = int64_t(R->x) - L->x;
+        st.hscx = width == 0 ? 0 : fix(int64_t(R->u) - L->u) / width;
+        st.hscy = width == 0 ? 0 : fix(int64_t(R->v) - L->v) / width;
+        if constexpr (banded) {
+            band_flat_top<span>(st, L, R, B, e);
+        } else {
+            const int64_t s = rows_above_frame(T->y);
+            start_edges(st, from_corner(L, R->x), s, e);
+            run_rows<span>(st, T->y + s, bottom_clip(rowsTB - s, B->y), e);
+        }
+        return;
+    }
+
+    // General case: M below T. M lies left of the long edge T->B when that edge's slope is
+    // the greater; then the left edge changes at M, otherwise the right one does.
+    const int64_t dxTM = slope(M->x, T->x, rowsTM);
+    const bool m_left = dxTB > dxTM;
+
+    // Row gradients, measured on row M.y between M and the long edge. The width carries 2
+    // more than the distance on both sides; a negative width (a thin sliver whose long edge
+    // crosses M after truncation) is not drawn, though the band is already widened.
+    const int64_t xL = T->x + (rowsTM * dxTB >> 16);
+    const int64_t uL = fix(T->u) + rowsTM * duTB;
+    const int64_t vL = fix(T->v) + rowsTM * dvTB;
+    const int64_t w = m_left ? xL - M->x + 2 : M->x - xL + 2;
+    if (w < 0) return;
+    if (w == 0) {
+        st.hscx = 0;
+        st.hscy = 0;
+    } else if (m_left) {
+        st.hscx = (uL - fix(M->u)) / w;
+        st.hscy = (vL - fix(M->v)) / w;
     } else {
-        band_general<span>(st, t);
+        st.hscx = (fix(M->u) - uL) / w;
+        st.hscy = (fix(M->v) - vL) / w;
+    }
+
+    const Edges lower = m_left ? Edges{dxMB, dxTB, duMB, dvMB} : Edges{dxTB, dxMB, duTB, dvTB};
+
+    if (M->y < CLIPTOP) {
+        // The upper half lies wholly above the frame: the lower half alone, from the frame's
+        // (or the band's) first row.
+        if constexpr (banded) {
+            band_middle_above_frame<span>(st, Runs{T, M, B, m_left, {}, lower});
+        } else {
+            lower_half_at(st, T, M, m_left, lower, CLIPTOP);
+            run_rows<span>(st, CLIPTOP, bottom_clip(rowsMB - (int64_t(CLIPTOP) - M->y), B->y), lower);
+        }
+        return;
+    }
+
+    const Edges upper = m_left ? Edges{dxTM, dxTB, slope(M->u, T->u, rowsTM), slope(M->v, T->v, rowsTM)}
+                               : Edges{dxTB, dxTM, duTB, dvTB};
+    if constexpr (banded) {
+        band_general<span>(st, Runs{T, M, B, m_left, upper, lower});
+    } else {
+        // The upper half T.y to M.y - 1, then the lower half continuing from where the upper
+        // half's stepping left the edges (they are not reset at M), on the row after the upper
+        // half's last. A middle corner below the frame cuts the upper half at the frame's
+        // bottom and drops the lower half.
+        int64_t count = rowsTM;
+        bool lower_half = rowsMB != 0;
+        if (M->y > CLIPBOTTOM) {
+            count = int64_t(CLIPBOTTOM) - T->y;
+            lower_half = false;
+        }
+        const int64_t s = rows_above_frame(T->y);
+        start_edges(st, from_corner(T, T->x), s, upper);
+        // The start bias: an unclipped top's right edge starts just under half a pixel right
+        // of T (32767 in 16.16), on this path only; clipped tops and flat tops start without it.
+        if (s == 0) st.red += 32767;
+        const int64_t first = T->y + s;
+        count -= s;
+        run_rows<span>(st, first, count, upper);
+        if (lower_half) run_rows<span>(st, first + count, bottom_clip(rowsMB, B->y), lower);
     }
 }
 
@@ -557,15 +530,7 @@ struct Globals {
 template <auto span, auto sort_corners>
 [[gnu::always_inline]] inline void plain_fill(POLY* p) {
     Globals st;
-    Triangle t;
-    if (!set_up<sort_corners>(p, st, t)) return;
-    if (t.rowsTM == 0) {
-        plain_flat_top<span>(st, t);
-    } else if (t.M->y < CLIPTOP) {
-        plain_middle_above_frame<span>(st, t);
-    } else {
-        plain_general<span>(st, t);
-    }
+    fill_triangle<false, span, sort_corners>(p, st);
 }
 
 }  // namespace
@@ -576,4 +541,4 @@ void GouraudFill_Tri_reference(POLY* p) { plain_fill<span_reference, sort_corner
 // the whole frame as its band draws the same, but pays for its band arithmetic.)
 void GouraudFill_Tri(POLY* p) { plain_fill<span_fast, sort_corners_fast>(p); }
 
-void GouraudFill_Tri_band(POLY* p, FillBand& band) { fill_band<span_fast, sort_corners_fast>(p, band); }
+void GouraudFill_Tri_band(POLY* p, FillBand& band) { fill_triangle<true, span_fast, sort_corners_fast>(p, band); }
