@@ -4,6 +4,7 @@
 
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
+#include "render/vector_span.h"
 
 int SCANSIZ;
 int CLIPTOP;
@@ -87,6 +88,11 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
     *pixel = last;
 }
 
+// Rows of at least this many pixels go to the vector span writer where the processor has one;
+// on shorter rows its set-up costs more than it saves.
+constexpr int64_t VECTOR_SPAN_MIN = 32;
+const bool vector_spans = span_vector_ready();
+
 // The span writer GouraudFill_Tri draws with: the same pixels as span_reference, with the
 // per-pixel work cut to one map read and one store wherever that cannot change a pixel.
 //
@@ -115,10 +121,14 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
     const unsigned char* __restrict texels = map;
     uint32_t hcdx = uint32_t(u), hcdy = uint32_t(v);
     const uint32_t step_u = uint32_t(du), step_v = uint32_t(dv);
-    for (int64_t i = 0; i < n; i++) {
-        pixel[i] = texels[((hcdy >> 8) & 0xFF00) | (hcdx >> 16)];
-        hcdx += step_u;
-        hcdy += step_v;
+    if (n >= VECTOR_SPAN_MIN && vector_spans) [[unlikely]] {
+        span_vector(pixel, n, hcdx, hcdy, step_u, step_v);
+    } else {
+        for (int64_t i = 0; i < n; i++) {
+            pixel[i] = texels[((hcdy >> 8) & 0xFF00) | (hcdx >> 16)];
+            hcdx += step_u;
+            hcdy += step_v;
+        }
     }
     pixel[n] = pixel[n - 1];
 }
