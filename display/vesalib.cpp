@@ -21,7 +21,6 @@ constexpr int MODE_LIST_ENTRIES = 256;
 constexpr uint16_t MODE_LIST_END = 0xFFFF;
 constexpr uint16_t BIOS_TEXT_MODE = 0x0003;       // AH = 0 (set mode), AL = 3: 80 x 25 text
 constexpr uint16_t BIOS_VGA_MODE = 0x0013;        // AH = 0, AL = 0x13: 320 x 200 x 256
-constexpr uint8_t DAC_WRITE_INDEX = 0xC8;
 constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
 constexpr uint16_t DAC_DATA_PORT = 0x3C9;
 
