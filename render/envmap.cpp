@@ -89,7 +89,8 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
 }
 
 // Rows of at least this many pixels go to the vector span writer where the processor has one;
-// on shorter rows its set-up costs more than it saves.
+// on shorter rows its set-up costs more than it saves. The rows of a detailed model are nearly
+// all shorter, so the plain loop is laid out as the usual case.
 constexpr int64_t VECTOR_SPAN_MIN = 32;
 const bool vector_spans = span_vector_ready();
 
