@@ -76,6 +76,9 @@ int run_child(const std::vector<std::string>& args) {
         // time limit leaves no import behind.
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent) _exit(127);
+        // The import replaces the private placeholder with a file made under this mask: the
+        // converted model stays readable by its owner alone, as the placeholder was.
+        umask(077);
         execv(argv[0], argv.data());
         _exit(127);
     }

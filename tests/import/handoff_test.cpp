@@ -1,6 +1,7 @@
 // The front ends take any model: glintorb-headless imports a model in another format into a
-// temporary PLG file (removed on every way out), passes --import-option on, ends with the
-// import's message and status 1 before the program starts when it fails, and hands a .plg
+// temporary PLG file readable by its owner only (removed on every way out), passes
+// --import-option on, ends with the import's message and status 1 before the program starts
+// when it fails, and hands a .plg
 // file (or any name the import does not read) to the program unchanged.
 #include <gtest/gtest.h>
 
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Killed while the program waits for its mode key, the runner cannot clean up itself: the
 // temporary file still goes.
-TEST(HandOff, TheTemporaryFileGoesWhenTheRunnerIsKilled) {
+TEST(HandOff, TheTemporaryFileIsPrivateAndGoesWhenTheRunnerIsKilled) {
     ScratchDir dir("import-handoff-kill");
     dir.add_default_envmap();
     fs::create_directory(dir.file("tmp"));
@@ -107,7 +108,21 @@ TEST(HandOff, TheTemporaryFileGoesWhenTheRunnerIsKilled) {
         return false;
     };
     EXPECT_TRUE(wait_for(false)) << "no temporary file appeared";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));   // the import done, the menu waiting
+    // The import done (the file written), the menu waiting: the converted model is the user's
+    // alone, whatever the umask.
+    fs::path imported;
+    for (int i = 0; i < 500 && imported.empty(); i++) {
+        for (const auto& entry : fs::directory_iterator(dir.file("tmp"))) {
+            if (entry.is_regular_file() && entry.file_size() > 0) imported = entry.path();
+        }
+        if (imported.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(imported.empty()) << "the import wrote no model";
+    if (!imported.empty()) {
+        EXPECT_EQ(fs::status(imported).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << imported;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
