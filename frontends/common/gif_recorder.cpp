@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
@@ -69,9 +70,17 @@ bool GifFile::open(const std::string& path, int width, int height, const uint8_t
         if (error) *error = "cannot write " + path + ": not a regular file";
         return false;
     }
-    part_ = path + ".part";
-    // Opened here rather than by giflib, which would make the file readable by its owner only.
-    int fd = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Written under a name of its own beside PATH, made here and never one that was there
+    // already (O_EXCL also refuses a link planted under the name), so two recordings to one
+    // name, or a stale part file, cannot meet. Opened here rather than by giflib, which would
+    // make the file readable by its owner only: it is created under the umask as any file.
+    int fd = -1;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
+        part_ = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000);
+        fd = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         if (error) *error = "cannot create " + part_ + ": " + std::strerror(errno);
         return false;

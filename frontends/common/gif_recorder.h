@@ -36,7 +36,8 @@ uint64_t gif_time_cs(uint64_t k, int presentations_per_second);
 
 // ---- One GIF file -----------------------------------------------------------------------------
 // The encoder: frames of the canvas's full size in, the changed rectangle out. Written to
-// PATH.part and renamed to PATH by finish, so a file under PATH is always whole.
+// a part file of its own beside PATH (PATH.part-...) and renamed to PATH by finish, so a file
+// under PATH is always whole.
 class GifFile {
 public:
     GifFile() = default;

@@ -5,8 +5,20 @@
 #include <gif_lib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// Whether a recording to `path` left a part file (PATH.part-...) beside it.
+inline bool part_file_left(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + ".part";
+    std::error_code failure;
+    for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), failure)) {
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
 
 struct DecodedFrame {
     std::vector<uint8_t> pixels;   // the whole canvas after this image

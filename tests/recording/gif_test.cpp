@@ -58,7 +58,7 @@ TEST(GifFile, FramesComeBackAsTheyWentInWithChangedRectanglesAndTransparency) {
     }
     EXPECT_FALSE(std::filesystem::exists(path)) << "the name is given only to a whole file";
     ASSERT_TRUE(file.finish(&error)) << error;
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_FALSE(part_file_left(path));
 
     DecodedGif gif = gif_decode(path);
     ASSERT_TRUE(gif.ok) << gif.error;
@@ -95,6 +95,28 @@ TEST(GifFile, RefusesAFolderItCannotWriteAndLeavesNothing) {
     EXPECT_FALSE(file.open("/nonexistent-folder/x.gif", 4, 4, rgb.data(), &error));
     EXPECT_NE(error.find("x.gif"), std::string::npos) << error;
     EXPECT_FALSE(file.open("y.gif", 0, 4, rgb.data(), &error));
+}
+
+// Two recordings to one name at once, and what an earlier run (or someone else) left beside
+// the name, each keep to themselves: the part files are names of their own.
+TEST(GifFile, WritesThroughAPartFileOfItsOwn) {
+    ScratchDir dir("gif_part");
+    const std::string path = dir.file("x.gif"), victim = dir.write("victim", "keep");
+    std::filesystem::create_symlink(victim, path + ".part");
+    std::vector<uint8_t> rgb(768, 0), pixels(16, 1), other(16, 2);
+    GifFile first, second;
+    std::string error;
+    ASSERT_TRUE(first.open(path, 4, 4, rgb.data(), &error)) << error;
+    ASSERT_TRUE(second.open(path, 4, 4, rgb.data(), &error)) << error;
+    ASSERT_TRUE(first.put(pixels.data(), rgb.data(), 2, &error)) << error;
+    ASSERT_TRUE(second.put(other.data(), rgb.data(), 2, &error)) << error;
+    ASSERT_TRUE(first.finish(&error)) << error;
+    EXPECT_EQ(gif_decode(path).frames.at(0).pixels, pixels);
+    ASSERT_TRUE(second.finish(&error)) << error;
+    EXPECT_EQ(gif_decode(path).frames.at(0).pixels, other);
+    EXPECT_EQ(read_file(victim), "keep");
+    std::filesystem::remove(path + ".part");
+    EXPECT_FALSE(part_file_left(path));
 }
 
 TEST(GifTiming, StrideAndRoundedTimes) {
@@ -249,7 +271,7 @@ TEST(GifRecorder, EndsAtAChangeOfModeAndWritesNothingWithoutAFrame) {
     EXPECT_FALSE(recorder.finish(10, &error));
     EXPECT_NE(error.find("nothing recorded"), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(dir.file("none.gif")));
-    EXPECT_FALSE(std::filesystem::exists(dir.file("none.gif.part")));
+    EXPECT_FALSE(part_file_left(dir.file("none.gif")));
 }
 
 TEST(PictureScale, AveragesAreasAndKeepsTransparencyApart) {

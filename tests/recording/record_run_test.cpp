@@ -106,7 +106,7 @@ TEST(Record, ReplacesOnlyARegularFile) {
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.err.find(pipe + ": not a regular file"), std::string::npos) << run.err;
     EXPECT_TRUE(std::filesystem::is_fifo(pipe)) << "a rename would have replaced the pipe";
-    EXPECT_FALSE(std::filesystem::exists(pipe + ".part"));
+    EXPECT_FALSE(part_file_left(pipe));
 }
 
 TEST(Record, RefusesRangesItCannotRecord) {
