@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -94,7 +95,11 @@ ChildResult child_run(const std::string& program, const std::vector<std::string>
             char buf[65536];
             ssize_t n = read(outputs[i], buf, sizeof buf);
             if (n > 0) {
-                (i == 0 ? result.out : result.err).append(buf, size_t(n));
+                // Read on past the bound, so that the child is never held up by a full pipe.
+                std::string& kept = i == 0 ? result.out : result.err;
+                const size_t room = CHILD_OUTPUT_KEPT - kept.size();
+                if (size_t(n) > room) result.cut = true;
+                kept.append(buf, std::min(size_t(n), room));
             } else if (n == 0 || errno != EINTR) {
                 close_fd(outputs[i]);
             }

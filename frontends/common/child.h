@@ -4,6 +4,7 @@
 // child; the tests run the programs as a user would.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,12 @@ struct ChildResult {
     bool timed_out = false;
     std::string out;        // standard output
     std::string err;        // standard error
+    bool cut = false;       // out or err reached CHILD_OUTPUT_KEPT, and the rest was read and dropped
 };
+
+// The most of each stream child_run keeps: a child writing without end cannot take all
+// memory before its time runs out.
+constexpr size_t CHILD_OUTPUT_KEPT = size_t(64) << 20;
 
 // Runs `program` (a path) with `args` in folder `dir` (empty: this one), feeding `input` on
 // standard input, with this process's environment and `environment` ("NAME=VALUE", each

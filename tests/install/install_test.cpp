@@ -216,8 +216,9 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
     EXPECT_FALSE(running()) << "the import outlived the run";
 }
 
-// The tools' runs of glintorb-headless end at their time limit, whatever the child does.
-TEST(ChildRun, AChildThatHangsIsKilledAtTheTimeLimit) {
+// The tools' runs of glintorb-headless end at their time limit, whatever the child does, and
+// keep a bounded part of what it writes.
+TEST(ChildRun, AChildIsBoundInTimeAndInTheOutputKept) {
     auto start = std::chrono::steady_clock::now();
     ChildResult hung = child_run("/bin/sleep", {"30"}, "", "", 300);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -228,6 +229,13 @@ TEST(ChildRun, AChildThatHangsIsKilledAtTheTimeLimit) {
     EXPECT_EQ(echoed.status, 0);
     EXPECT_EQ(echoed.out, "console keys");
     EXPECT_EQ(child_run("/nonexistent/program", {}, "", "", 10000).status, 127);
+    // A child writing more than is kept runs to its end; the rest of its output is dropped.
+    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, "", "", 20000);
+    EXPECT_EQ(flood.status, 0);
+    EXPECT_TRUE(flood.cut);
+    EXPECT_EQ(flood.out.size(), CHILD_OUTPUT_KEPT);
+    EXPECT_EQ(flood.err, "done\n");
+    EXPECT_FALSE(echoed.cut);
 }
 
 // Every option a program's --help lists on a line of its own ("  --NAME ...") is in its man
