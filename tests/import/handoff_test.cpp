@@ -113,7 +113,10 @@ TEST(HandOff, TheTemporaryFileIsPrivateAndGoesWhenTheRunnerIsKilled) {
     fs::path imported;
     for (int i = 0; i < 500 && imported.empty(); i++) {
         for (const auto& entry : fs::directory_iterator(dir.file("tmp"))) {
-            if (entry.is_regular_file() && entry.file_size() > 0) imported = entry.path();
+            // The runner's own name (the import's part file beside it goes by another).
+            if (entry.path().extension() == ".plg" && entry.is_regular_file() && entry.file_size() > 0) {
+                imported = entry.path();
+            }
         }
         if (imported.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
