@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/console_output.h"
+#include "platform/type_ahead_internal.h"
 
 namespace {
 std::mutex console_lock;
@@ -47,11 +48,7 @@ void console_restore() {}
 void console_type_ahead(uint8_t character, uint8_t scan) {
     {
         std::lock_guard<std::mutex> guard(console_lock);
-        if (console_keyboard_gone) return;
-        int needed = character == 0 ? 2 : 1;
-        if (int(console_typed.size()) + needed > CONSOLE_TYPE_AHEAD) return;
-        console_typed.push_back(character);
-        if (character == 0) console_typed.push_back(scan);
+        if (console_keyboard_gone || !type_ahead_store(console_typed, character, scan)) return;
     }
     console_key_typed.notify_one();
 }
