@@ -45,6 +45,7 @@ namespace {
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
+    bool paced() const { return paced_; }
 
     void retrace() override {
         std::unique_lock<std::mutex> guard(lock_);
@@ -311,6 +312,7 @@ int main(int argc, char** argv) {
         }
     }
     ProgramArguments program(argc, argv, first_program_argument);
+    workers_set_paced(monitor.paced());
     machine_attach(&monitor);
     console_output_to_screen();
     return machine_run(glintorb_main, program.argc(), program.argv());

@@ -588,6 +588,7 @@ int main(int argc, char** argv) {
     console_output_to_screen();
     console_keyboard_attached();
     machine_attach(&surroundings);
+    workers_set_paced(true);   // the program waits for the display's refresh at every frame
     std::thread program_thread([&program] {
         std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
     });
