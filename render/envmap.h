@@ -6,7 +6,8 @@
 // drawpolys (solid.cpp) once per drawn triangle, farthest first; it reads `map`
 // (envmapfile.h), w_screen (driver.h) and the limits, writes pixels of the frame buffer, the
 // working state below, and widens the dirty band topy/bottomy (driver.h), which the loop
-// reads. All of this module's globals are defined in envmap.cpp.
+// reads. All of this module's globals are defined in envmap.cpp; GouraudFill_Tri_reference
+// (filler_reference.cpp) writes the same ones.
 #pragma once
 
 #include <cstdint>
@@ -71,6 +72,8 @@ struct FillBand {
 // global it writes: bands may be drawn at the same time.
 void GouraudFill_Tri_band(POLY* p, FillBand& band);
 
-// The plain version of GouraudFill_Tri, kept as the reference that a faster filler must match
-// byte for byte (same pixels, same band, same working state).
+// The plain version of GouraudFill_Tri, kept as the reference that GouraudFill_Tri and
+// GouraudFill_Tri_band must match byte for byte (same pixels, same band, same working state).
+// Written on its own in filler_reference.cpp, sharing no set-up, clipping or row code with
+// them, so that the comparisons catch a fault in any of it.
 void GouraudFill_Tri_reference(POLY* p);
