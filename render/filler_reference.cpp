@@ -3,7 +3,7 @@
 // GouraudFill_Tri_band must match byte for byte (pixels, dirty band and working state), and it
 // shares no code with them: its own corner sort, rejection, edge set-up, clipping and row
 // writer, so that a fault in the fast filler's set-up shows as a different frame. It reads and
-// writes the same globals as GouraudFill_Tri (envmap.h, topy/bottomy, w_screen, map).
+// writes the same globals as GouraudFill_Tri (filler.h, topy/bottomy, w_screen, map).
 //
 // The filler's own decisions beyond the 32-bit rules are followed here as well: the working
 // state is held in 64 bits (a wide edge's slope does not wrap), corners whose map position
@@ -14,7 +14,7 @@
 
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The environment-mapped triangle filler: vertex sort, rejection, band, edge set-up with
 // clipping, and the row loop that writes texels of `map` into the frame buffer.
-#include "render/envmap.h"
+#include "render/filler.h"
 
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
