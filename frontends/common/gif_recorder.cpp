@@ -50,7 +50,7 @@ uint64_t gif_time_cs(uint64_t k, int presentations_per_second) {
 
 // ---- GifFile ----------------------------------------------------------------------------------
 
-bool GifFile::fail(const std::string& what, int code, std::string* error) {
+bool GifFile::fail(const char* what, int code, std::string* error) {
     if (error) *error = "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")";
     abandon();
     return false;
