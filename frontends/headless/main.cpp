@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "driver/driver.h"
-#include "frontends/common/gif_recorder.h"
+#include "frontends/common/gif_encoder.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/keyscript.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
@@ -122,7 +123,7 @@ struct Recording {
     uint32_t from = 0, to = 0;
     bool started = false;
     std::string path;
-    GifRecorder recorder;
+    Recorder recorder;
 };
 
 class Headless : public Surroundings {
@@ -130,7 +131,7 @@ public:
     std::vector<KeyEvent> keys;
     std::multimap<uint32_t, std::string> shots;
     std::deque<Recording> recordings;   // recorders stay where they are made
-    GifRecorder::Options record_options;
+    Recorder::Options record_options;
 
     void retrace() override {
         ++frame_;
@@ -281,7 +282,7 @@ int main(int argc, char** argv) {
         } else if (option == "--record-native") {
             headless.record_options.native = true;
         } else if (option == "--record-rate") {
-            if (!parse_unsigned(value(), GIF_MAX_RATE_HZ, 10, n) || n == 0) {
+            if (!parse_unsigned(value(), RECORD_MAX_RATE_HZ, 10, n) || n == 0) {
                 usage_error("--record-rate takes 1 to 1000 presentations per second");
             }
             headless.record_options.presentations_per_second = int(n);
