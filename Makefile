@@ -11,7 +11,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := cmake make g++ pkg-config libpng-dev libsdl2-dev libjpeg-dev libimagequant-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
             xvfb xauth xdotool imagemagick libx11-dev \
-            libgif-dev dpkg-dev \
+            libgif-dev dpkg-dev lintian \
             zlib1g-dev console-setup-linux \
             libassimp-dev libmeshoptimizer-dev assimp-testmodels \
             emscripten chromium chromium-driver python3-selenium

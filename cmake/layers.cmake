@@ -12,10 +12,12 @@
 #   tools      tools/: the logic's headers (the file formats), the device headers,
 #              frontends/common/, tools/
 #
-# Every layer also sees include/generated/ (glintorb_version.h, from project()'s version).
+# Every layer also sees include/generated/ (glintorb_version.h, from project()'s version and
+# the copyright line of LICENSE).
 # Tests, benchmarks and fuzz targets reach into every layer and see the source root.
 set(GLINTORB_VIEWS ${CMAKE_BINARY_DIR}/include)
 set(GLINTORB_GENERATED ${GLINTORB_VIEWS}/generated)
+file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE GLINTORB_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/glintorb_version.h.in ${GLINTORB_GENERATED}/glintorb_version.h @ONLY)
 
 set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h display/limits.h render/workers.h
