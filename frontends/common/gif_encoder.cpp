@@ -37,7 +37,7 @@ bool gif_recording_built() { return true; }
 
 // ---- GifFile ----------------------------------------------------------------------------------
 
-bool GifFile::fail(const std::string& what, int code, std::string* error) {
+bool GifFile::fail(const char* what, int code, std::string* error) {
     if (error) *error = "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")";
     abandon();
     return false;
