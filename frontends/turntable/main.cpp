@@ -9,6 +9,7 @@
 
 #include "frontends/common/headless_job.h"
 #include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::string envmap = tool_envmap(true, &error);
     if (envmap.empty()) return COMMAND.failed(error);
+    if (!output_name_allowed(out.string(), &error)) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
 
