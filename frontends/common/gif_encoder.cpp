@@ -36,7 +36,7 @@ bool gif_recording_built() { return true; }
 
 // ---- GifFile ----------------------------------------------------------------------------------
 
-bool GifFile::fail(const std::string& what, int code, std::string* error) {
+bool GifFile::fail(const char* what, int code, std::string* error) {
     if (error) {
         *error = output_.failure().empty() ? "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")"
                                            : output_.failure();

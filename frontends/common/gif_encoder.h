@@ -53,7 +53,7 @@ public:
     int frames() const { return frames_; }
 
 private:
-    bool fail(const std::string& what, int code, std::string* error);
+    bool fail(const char* what, int code, std::string* error);
 
     void* gif_ = nullptr;              // GifFileType
     OutputFile output_;

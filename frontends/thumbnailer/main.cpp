@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/common/headless_job.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
 #include "frontends/common/output_file.h"
 #include "frontends/common/picture_scale.h"
@@ -27,6 +28,7 @@ constexpr int BACKGROUND_INDEX = 0;
 
 const std::vector<OptionDoc> OPTIONS = {
     {"-s", "SIZE", "the thumbnail's longer side in pixels, 1 to 1024"},
+    MAP_OPTION,
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -43,16 +45,21 @@ const ToolCommandLine COMMAND = {
 
 int main(int argc, char** argv) {
     int size = 0;
+    std::string chosen_map;
     std::vector<std::string> positional =
-        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string&, const std::string& value) {
-            if (!options_int(value, 1, THUMBNAIL_MAX_SIZE, size)) COMMAND.usage_error("-s takes 1 to 1024 pixels");
+        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
+            if (option == MAP_OPTION.name) {
+                chosen_map = value;
+            } else if (!options_int(value, 1, THUMBNAIL_MAX_SIZE, size)) {
+                COMMAND.usage_error("-s takes 1 to 1024 pixels");
+            }
         });
     if (size == 0 || positional.size() != 2) COMMAND.usage_error("give -s SIZE, the model and the PNG to write");
     const std::string& model = positional[0];
     const std::string& output = positional[1];
 
     std::string error;
-    std::string envmap = tool_envmap(false, &error);
+    std::string envmap = chosen_map.empty() ? tool_envmap(false, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
     if (!output_name_allowed(output, &error)) return COMMAND.failed(error);
     HeadlessJob job;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontends/common/headless_job.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
 #include "frontends/common/output_file.h"
 
@@ -24,6 +25,7 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--step", "DEG", "degrees the camera turns per frame, a divisor of 360 (default 2:\n"
                       "180 frames)"},
     {"--size", "PIXELS", "width of the GIF; frames are averaged down to it (default: the mode's)"},
+    MAP_OPTION,
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -41,8 +43,10 @@ const ToolCommandLine COMMAND = {
 
 int main(int argc, char** argv) {
     int mode = 3, step = 2, size = 0;
+    std::string chosen_map;
     std::vector<std::string> positional =
         COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
+            if (option == MAP_OPTION.name) chosen_map = value;
             if (option == "--mode" && !options_int(value, 1, 5, mode)) COMMAND.usage_error("--mode takes 1 to 5");
             if (option == "--step" && (!options_int(value, 1, 360, step) || 360 % step != 0)) {
                 COMMAND.usage_error("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
@@ -56,7 +60,7 @@ int main(int argc, char** argv) {
     std::filesystem::path out = std::filesystem::absolute(positional[1]);
 
     std::string error;
-    std::string envmap = tool_envmap(true, &error);
+    std::string envmap = chosen_map.empty() ? tool_envmap(true, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
     if (!output_name_allowed(out.string(), &error)) return COMMAND.failed(error);
     HeadlessJob job;
