@@ -12,15 +12,11 @@ struct CommandLine {
     PipelineOptions pipeline;
     ReadLimits limits;
     bool quiet = false;
-    bool help = false;
-    bool version = false;
 };
 
-// Parses the arguments after the program name; false with a message on a usage error.
-bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& error);
-
-// The --help text: the usage, then one line per option ("  --crease DEG  ...").
-std::string help_text();
+// The command line from its table (frontends/common/options.h): --help, --version and a usage
+// error end the process there.
+CommandLine parse_command_line(int argc, char** argv);
 
 // Writes `text` to `path` through a temporary file beside it and a rename, so that `path` is
 // either the whole new file or untouched. Refuses a `path` that exists and is not a regular

@@ -2,22 +2,17 @@
 // turns them back into pictures.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
-#include "frontends/common/program_args.h"
 #include "tools/mkenv/mkenv.h"
 
 namespace {
 
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
-
 constexpr char USAGE[] =
-    "Usage: glintorb-mkenv OUT.map\n"
+    "usage: glintorb-mkenv OUT.map\n"
     "       glintorb-mkenv [--] IMAGE OUT.map\n"
     "       glintorb-mkenv --decode [--as-shown] ENV.map OUT.png\n"
     "       glintorb-mkenv --help\n";
@@ -39,25 +34,22 @@ constexpr char HELP[] =
     "unless --as-shown is given.\n"
     "\n";
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"--decode", "ENV.map OUT.png", "the map of an env.map file as an indexed PNG, in its colours\n"
-                                    "as the screen shows them, as the map is stored"},
-    {"--as-shown", "", "with --decode: turned as a sphere shows it on screen"},
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
-
 constexpr char EXIT_STATUS[] = "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
 
-int usage_error(const char* why) {
-    std::fprintf(stderr, "glintorb-mkenv: %s\n%s", why, USAGE);
-    return EXIT_USAGE;
-}
+bool decode_asked = false, as_shown = false;
 
-int failed(const std::string& why) {
-    std::fprintf(stderr, "glintorb-mkenv: %s\n", why.c_str());
-    return EXIT_FAILED;
-}
+const OptionTable COMMAND = {
+    "glintorb-mkenv",
+    std::string(USAGE) + HELP + "Options:\n",
+    {
+        {{"--decode"}, "", "ENV.map OUT.png: the map of an env.map file as an indexed PNG, in its\n"
+                           "colours as the screen shows them, as the map is stored",
+         option_set(decode_asked)},
+        {{"--as-shown"}, "", "with --decode: turned as a sphere shows it on screen", option_set(as_shown)},
+    },
+    EXIT_STATUS};
+
+int failed(const std::string& why) { return COMMAND.failed(why); }
 
 int make_map(const RgbImage& picture, const std::string& out) {
     std::string error;
@@ -96,32 +88,12 @@ int decode(const std::string& in, const std::string& out, bool as_shown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf("%s%sOptions:\n%s%s", USAGE, HELP, options_text(OPTIONS).c_str(), EXIT_STATUS);
-        return 0;
+    std::vector<std::string> args = COMMAND.parse(argc, argv);
+    if (decode_asked) {
+        if (args.size() != 2) COMMAND.usage_error("--decode takes an env.map file and a PNG file");
+        return decode(args[0], args[1], as_shown);
     }
-    if (!args.empty() && args[0] == "--version") {
-        print_version("glintorb-mkenv");
-        return 0;
-    }
-    if (!args.empty() && args[0] == "--decode") {
-        const bool as_shown = args.size() > 1 && args[1] == "--as-shown";
-        if (args.size() != (as_shown ? 4u : 3u)) {
-            return usage_error("--decode takes an env.map file and a PNG file");
-        }
-        return decode(args[args.size() - 2], args[args.size() - 1], as_shown);
-    }
-    bool options_ended = false;
-    if (!args.empty() && args[0] == "--") {
-        args.erase(args.begin());
-        options_ended = true;
-    }
-    if (!options_ended) {
-        for (const std::string& a : args) {
-            if (a.size() > 1 && a[0] == '-') return usage_error(("unknown option " + a).c_str());
-        }
-    }
+    if (as_shown) COMMAND.usage_error("--as-shown goes with --decode");
     if (args.size() == 1) return make_map(default_picture(), args[0]);
     if (args.size() == 2) {
         RgbImage image;
@@ -129,5 +101,5 @@ int main(int argc, char** argv) {
         if (!load_image(args[0], image, &error)) return failed(error);
         return make_map(picture_from_image(image), args[1]);
     }
-    return usage_error(args.empty() ? "no output file given" : "too many arguments");
+    COMMAND.usage_error(args.empty() ? "no output file given" : "too many arguments");
 }
