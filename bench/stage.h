@@ -16,7 +16,7 @@
 #include "envmapfile/envmapfile.h"
 #include "frontends/common/options.h"
 #include "platform/machine.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

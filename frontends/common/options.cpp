@@ -125,7 +125,10 @@ Option threads_option(uint32_t& threads) {
             }};
 }
 
-std::string version_text(const char* program) { return std::string(program) + " " + GLINTORB_VERSION + "\n"; }
+std::string version_text(const char* program) {
+    return std::string(program) + " " + GLINTORB_VERSION + "\n" + GLINTORB_COPYRIGHT +
+           "\nFree software under the MIT licence (LICENSE); there is NO WARRANTY.\n";
+}
 
 std::string OptionTable::help() const {
     std::string text = usage;

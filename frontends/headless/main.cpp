@@ -14,7 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "frontends/common/gif_recorder.h"
+#include "frontends/common/gif_encoder.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/keyscript.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
@@ -78,7 +79,7 @@ struct Recording {
     uint32_t from = 0, to = 0;
     bool started = false;
     std::string path;
-    GifRecorder recorder;
+    Recorder recorder;
 };
 
 class Headless : public Surroundings, public FrontEnd {
@@ -86,7 +87,7 @@ public:
     std::vector<KeyEvent> keys;
     std::multimap<uint32_t, std::string> shots;
     std::deque<Recording> recordings;   // recorders stay where they are made
-    GifRecorder::Options record_options;
+    Recorder::Options record_options;
     VideoConfig video;
     bool virtual_ticks = false;
     bool start_tick_given = false;
@@ -274,7 +275,7 @@ const std::vector<Option> OPTIONS = {
     {{"--record-native"}, "", "keep 320x200 recordings at 200 rows (default: 240, as shown at 4:3)",
      option_set(headless.record_options.native)},
     {{"--record-rate"}, "HZ", "presentations per second the recordings play at (default 60)",
-     number(1, GIF_MAX_RATE_HZ, 10, "--record-rate takes 1 to 1000 presentations per second",
+     number(1, RECORD_MAX_RATE_HZ, 10, "--record-rate takes 1 to 1000 presentations per second",
             [](unsigned long n) { headless.record_options.presentations_per_second = int(n); })},
     {{"--record-width"}, "PIXELS", "scale the recordings to this width (default: the mode's own)",
      number(1, 65535, 10, "--record-width takes 1 to 65535 pixels",

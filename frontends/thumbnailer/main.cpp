@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontends/common/headless_job.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
@@ -25,6 +26,7 @@ constexpr int THUMBNAIL_MAX_SIZE = 1024;
 constexpr int BACKGROUND_INDEX = 0;
 
 int size = 0;
+std::string chosen_map;
 
 const OptionTable COMMAND = {
     "glintorb-thumbnailer",
@@ -35,6 +37,7 @@ const OptionTable COMMAND = {
     {
         {{"-s"}, "SIZE", "the thumbnail's longer side in pixels, 1 to 1024",
          option_int(size, 1, THUMBNAIL_MAX_SIZE, "-s takes 1 to 1024 pixels")},
+        map_option(chosen_map),
     },
     "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
@@ -47,7 +50,7 @@ int main(int argc, char** argv) {
     const std::string& output = positional[1];
 
     std::string error;
-    std::string envmap = tool_envmap(false, &error);
+    std::string envmap = chosen_map.empty() ? tool_envmap(false, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);

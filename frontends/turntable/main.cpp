@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frontends/common/headless_job.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int TURNTABLE_RATE_HZ = 50;
 constexpr int TURNTABLE_TIMEOUT_MS = 600000;
 
 int mode = 3, step = 2, size = 0;
+std::string chosen_map;
 
 const OptionTable COMMAND = {
     "glintorb-turntable",
@@ -42,6 +44,7 @@ const OptionTable COMMAND = {
          }},
         {{"--size"}, "PIXELS", "width of the GIF; frames are averaged down to it (default: the mode's)",
          option_int(size, 16, 4096, "--size takes 16 to 4096 pixels")},
+        map_option(chosen_map),
     },
     "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     std::filesystem::path out = std::filesystem::absolute(positional[1]);
 
     std::string error;
-    std::string envmap = tool_envmap(true, &error);
+    std::string envmap = chosen_map.empty() ? tool_envmap(true, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);

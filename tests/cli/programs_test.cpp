@@ -102,7 +102,8 @@ TEST(Programs, HelpAndVersionAnswerAnywhereAndWriteNothing) {
         for (const std::string& option : listed) {
             if (option.find(' ') != std::string::npos) with_argument = option.substr(0, option.find(' '));
         }
-        const std::regex version_re(program + " [0-9]+(\\.[0-9]+)*\n");
+        // "PROGRAM VERSION", then the copyright and licence lines.
+        const std::regex version_re(program + " [0-9]+(\\.[0-9]+)*\n([^\n]+\n)+");
         for (const Asked& asked : ASKED) {
             SCOPED_TRACE(asked.what);
             std::vector<std::string> args;

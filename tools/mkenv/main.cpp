@@ -14,6 +14,8 @@ namespace {
 constexpr char USAGE[] =
     "usage: glintorb-mkenv OUT.map\n"
     "       glintorb-mkenv [--] IMAGE OUT.map\n"
+    "       glintorb-mkenv --look NAME OUT.map\n"
+    "       glintorb-mkenv --list-looks\n"
     "       glintorb-mkenv --decode [--as-shown] ENV.map OUT.png\n"
     "       glintorb-mkenv --help\n";
 
@@ -36,7 +38,8 @@ constexpr char HELP[] =
 
 constexpr char EXIT_STATUS[] = "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
 
-bool decode_asked = false, as_shown = false;
+bool decode_asked = false, as_shown = false, list_looks = false;
+std::string look;
 
 const OptionTable COMMAND = {
     "glintorb-mkenv",
@@ -46,6 +49,10 @@ const OptionTable COMMAND = {
                            "colours as the screen shows them, as the map is stored",
          option_set(decode_asked)},
         {{"--as-shown"}, "", "with --decode: turned as a sphere shows it on screen", option_set(as_shown)},
+        {{"--look"}, "NAME", "OUT.map: one of the bundled looks (--list-looks names them), each a\n"
+                             "sphere lit and shaded by a formula of its own",
+         option_text(look)},
+        {{"--list-looks"}, "", "list the bundled looks, a name and a description a line", option_set(list_looks)},
     },
     EXIT_STATUS};
 
@@ -89,11 +96,29 @@ int decode(const std::string& in, const std::string& out, bool as_shown) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args = COMMAND.parse(argc, argv);
+    if (decode_asked + list_looks + !look.empty() > 1) {
+        COMMAND.usage_error("--decode, --look and --list-looks go one at a time");
+    }
+    if (as_shown && !decode_asked) COMMAND.usage_error("--as-shown goes with --decode");
     if (decode_asked) {
         if (args.size() != 2) COMMAND.usage_error("--decode takes an env.map file and a PNG file");
         return decode(args[0], args[1], as_shown);
     }
-    if (as_shown) COMMAND.usage_error("--as-shown goes with --decode");
+    if (list_looks) {
+        if (!args.empty()) COMMAND.usage_error("--list-looks takes no arguments");
+        for (const Look& look : looks()) std::printf("%-8s %s\n", look.name, look.description);
+        return 0;
+    }
+    if (!look.empty()) {
+        if (args.size() != 1) COMMAND.usage_error("--look takes a look's name and an output file");
+        RgbImage picture;
+        if (!look_picture(look, picture)) {
+            std::string names;
+            for (const Look& known : looks()) names += std::string(names.empty() ? "" : ", ") + known.name;
+            COMMAND.usage_error("no look is called " + look + " (the looks: " + names + ")");
+        }
+        return make_map(picture, args[0]);
+    }
     if (args.size() == 1) return make_map(default_picture(), args[0]);
     if (args.size() == 2) {
         RgbImage image;
