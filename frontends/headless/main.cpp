@@ -21,6 +21,8 @@
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/start.h"
+#include "platform/dpmi.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
@@ -115,7 +117,7 @@ public:
     }
 
     void interrupt_vector_set(int vector) override {
-        if (vector == 9 && !keyboard_started_) {
+        if (vector == KEYBOARD_VECTOR && !keyboard_started_) {
             keyboard_started_ = true;
             deliver(0);
         }
@@ -311,7 +313,7 @@ const std::vector<Option> OPTIONS = {
             [](unsigned long n) { headless.video.granularity_kb = uint16_t(n); })},
     {{"--wrapper-error"}, "CODE", "allocating the interrupt-return wrapper fails with CODE",
      number(1, 0xFFFF, 0, "--wrapper-error takes a non-zero error code",
-            [](unsigned long n) { kbc_set_wrapper_error(int(n)); })},
+            [](unsigned long n) { interrupts_set_wrapper_error(int(n)); })},
 };
 
 ModelImport model_import;

@@ -7,6 +7,7 @@
 
 #include "frontends/common/font_table.h"
 #include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/psf_font.h"
 
 namespace {
@@ -33,12 +34,6 @@ int main(int argc, char** argv) {
         return COMMAND.failed(error);
     }
     std::vector<uint8_t> table = font_table_bytes(font);
-    FILE* out = std::fopen(out_path.c_str(), "wb");
-    bool written = out != nullptr && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written) {
-        std::remove(out_path.c_str());
-        return COMMAND.failed(out_path + " could not be written");
-    }
+    if (!write_whole_file(out_path, table.data(), table.size(), &error)) return COMMAND.failed(error);
     return 0;
 }
