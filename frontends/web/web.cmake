@@ -19,7 +19,7 @@ set(GLINTORB_WEB_SOURCE ${CMAKE_SOURCE_DIR}/frontends/web)
 find_program(GLINTORB_EMCMAKE emcmake)
 find_program(GLINTORB_NPM npm)
 
-if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
+if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_table)
   # Debian's emscripten finds its JavaScript tools' modules through NODE_PATH.
   set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
@@ -32,29 +32,20 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
     COMMENT "Installing the web page's npm packages")
   add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
 
-  # The text screen's font as a glyph table (the page has no zlib to read the PSF file).
-  set(web_font ${CMAKE_BINARY_DIR}/web-font/console.font)
-  add_custom_command(OUTPUT ${web_font}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
-    COMMAND glintorb-fonttable ${web_font}
-    DEPENDS glintorb-fonttable
-    COMMENT "Writing the web page's console font table")
-  add_custom_target(web_font DEPENDS ${web_font})
-
   ExternalProject_Add(web
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
     CONFIGURE_COMMAND ${web_env} ${GLINTORB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
       -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${GLINTORB_SHARE_DIR}/env.map
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
-      -DGLINTORB_CONSOLE_FONT=${web_font}
+      -DGLINTORB_CONSOLE_FONT=${GLINTORB_FONT_TABLE}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    DEPENDS default_envmap web_npm web_font)
+    DEPENDS default_envmap web_npm font_table)
 else()
   add_custom_target(web
-    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv and GLINTORB_WEB=ON"
+    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv, the console font and GLINTORB_WEB=ON"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 

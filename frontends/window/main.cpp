@@ -32,6 +32,7 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "render/workers.h"
+#include "frontends/common/builtin_font.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/shared_files.h"
 #include "frontends/common/text_screen.h"
@@ -568,11 +569,12 @@ int main(int argc, char** argv) {
     // with its message.
     if (!model_import.prepare(program)) return 1;
 
+    // The built-in font; the console font's file only in a build that has none.
     static ConsoleFont font;
-    std::string font_error;
-    if (!psf_font_load(PSF_CONSOLE_FONT, font, &font_error)) {
-        std::fprintf(stderr, "glintorb: no console font (%s): the text screen shows no characters\n",
-                     font_error.c_str());
+    std::string builtin_error, font_error;
+    if (!builtin_font(font, &builtin_error) && !psf_font_load(PSF_CONSOLE_FONT, font, &font_error)) {
+        std::fprintf(stderr, "glintorb: no console font (%s; %s): the text screen shows no characters\n",
+                     builtin_error.c_str(), font_error.c_str());
     }
     WindowOptions options;
     options.model = plan.title_model.empty() ? nullptr : plan.title_model.c_str();
