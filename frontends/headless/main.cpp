@@ -24,6 +24,8 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "render/workers.h"
+#include "platform/dpmi.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
@@ -142,7 +144,7 @@ public:
     }
 
     void interrupt_vector_set(int vector) override {
-        if (vector == 9 && !keyboard_started_) {
+        if (vector == KEYBOARD_VECTOR && !keyboard_started_) {
             keyboard_started_ = true;
             deliver(0);
         }
@@ -329,7 +331,7 @@ int main(int argc, char** argv) {
             if (!parse_unsigned(value(), 0xFFFF, 0, n) || n == 0) {
                 usage_error("--wrapper-error takes a non-zero error code");
             }
-            kbc_set_wrapper_error(int(n));
+            interrupts_set_wrapper_error(int(n));
         } else if (std::string error; take_threads(argc, argv, i, threads, error)) {
             if (!error.empty()) usage_error(error);
             workers_set_count(threads);

@@ -11,6 +11,7 @@
 #include "frontends/common/headless_job.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
 
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::string envmap = chosen_map.empty() ? tool_envmap(false, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
+    if (!output_name_allowed(output, &error)) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
     // 640 x 480 has square pixels and serves every size up to 640; larger ones take 1024 x 768.
@@ -74,8 +76,6 @@ int main(int argc, char** argv) {
     int height = std::max(1, (width * frame.height + frame.width / 2) / frame.width);
     std::vector<uint8_t> rgba = picture_scale_rgba(frame.pixels.data(), frame.width, frame.height, frame.rgb.data(),
                                                    BACKGROUND_INDEX, width, height);
-    std::string written = job.file("thumbnail.png");
-    if (!png_write_rgba(written, width, height, rgba.data(), &error)) return COMMAND.failed(error);
-    if (!move_into_place(written, output, &error)) return COMMAND.failed(error);
+    if (!png_write_rgba(output, width, height, rgba.data(), &error)) return COMMAND.failed(error);
     return 0;
 }

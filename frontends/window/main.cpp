@@ -38,6 +38,7 @@
 #include "frontends/common/text_screen.h"
 #include "platform/conio.h"
 #include "platform/console_output.h"
+#include "platform/dpmi.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
@@ -85,7 +86,6 @@ constexpr char NO_DISPLAY[] =
     "desktop, under a virtual X server (xvfb-run -a build/bin/glintorb MODEL), or use glintorb-headless\n";
 
 constexpr uint8_t SCAN_ESCAPE = 0x01;
-constexpr int KEYBOARD_VECTOR = 9;
 
 // Ends the process from the window thread when the window cannot go on; the program thread
 // may be anywhere, so nothing runs after the console is put back.

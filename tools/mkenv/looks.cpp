@@ -83,12 +83,12 @@ double soft_box(Direction r, Direction d, Direction right, double half_w, double
 Colour studio(double x, double y) {
     const SpherePoint p = sphere_point(x * 0.9, y * 0.9);
     const Direction r = p.reflected;
-    Colour c = mix(Colour{0.05, 0.05, 0.06}, Colour{0.12, 0.12, 0.13}, smoothstep(-0.3, 0.7, -r.y));
+    Colour c = mix(Colour{0.07, 0.07, 0.08}, Colour{0.18, 0.18, 0.19}, smoothstep(-0.3, 0.7, -r.y));
     c = mix(c, Colour{0.30, 0.29, 0.27}, smoothstep(0.2, 0.6, r.y) * 0.8);   // the floor
     const Direction key_box = unit(-0.55, -0.55, 0.63);
     const Direction strip_box = unit(0.95, -0.05, -0.3);
-    const double key = soft_box(r, key_box, unit(0.75, 0, 0.65), 0.55, 0.45);
-    const double strip = soft_box(r, strip_box, unit(0, 1, 0), 0.8, 0.12);
+    const double key = soft_box(r, key_box, unit(0.75, 0, 0.65), 0.8, 0.6);
+    const double strip = soft_box(r, strip_box, unit(0, 1, 0), 0.9, 0.16);
     c = mix(c, Colour{0.98, 0.98, 1.0}, key);
     c = mix(c, Colour{0.80, 0.84, 0.90}, strip * 0.9);
     return c;
