@@ -154,7 +154,7 @@ const ConsoleFont& font() {
 // `picture` through its DAC into canvas_rgba.
 void to_canvas(const VisibleScreen& picture, uint8_t palette[768]) {
     uint32_t colours[256];
-    for (int i = 0; i < 768; i++) palette[i] = dac_to_8bit(picture.dac[i]);
+    dac_to_rgb(picture.dac, palette);
     for (int i = 0; i < 256; i++) {
         // Canvas pixels are bytes red, green, blue, alpha; little-endian words.
         colours[i] = 0xFF000000u | uint32_t(palette[3 * i + 2]) << 16 | uint32_t(palette[3 * i + 1]) << 8 |
