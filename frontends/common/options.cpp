@@ -46,6 +46,13 @@ bool options_int(const std::string& text, int low, int high, int& value) {
     return value >= low && value <= high;
 }
 
+bool options_signed(const std::string& text, int low, int high, int& value) {
+    bool negative = !text.empty() && text[0] == '-';
+    if (!options_int(negative ? text.substr(1) : text, 0, 999999999, value)) return false;
+    if (negative) value = -value;
+    return value >= low && value <= high;
+}
+
 std::vector<std::string> ToolCommandLine::parse(
     int argc, char** argv, const std::vector<OptionDoc>& options,
     const std::function<void(const std::string& option, const std::string& value)>& take) const {

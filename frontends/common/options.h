@@ -21,6 +21,8 @@ const OptionDoc* options_find(const std::vector<OptionDoc>& options, const std::
 
 // A whole number from `low` to `high` written in decimal digits only, into `value`.
 bool options_int(const std::string& text, int low, int high, int& value);
+// The same with an optional leading '-'.
+bool options_signed(const std::string& text, int low, int high, int& value);
 
 // A tool's command line (glintorb-turntable, glintorb-thumbnailer): a name and its usage text.
 struct ToolCommandLine {

@@ -22,6 +22,16 @@ public:
     void set_first(char* model) {
         if (argv_.size() > 2) argv_[1] = model;
     }
+    // Program argument `position` (1: the model, 2: dth, ...) as `text`, appended when it is
+    // the next one; `text` must outlive the program.
+    void set(size_t position, char* text) {
+        if (position + 1 < argv_.size()) {
+            argv_[position] = text;
+        } else if (position + 1 == argv_.size()) {
+            argv_.back() = text;
+            argv_.push_back(nullptr);
+        }
+    }
 
 private:
     std::vector<char*> argv_;

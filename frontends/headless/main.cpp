@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "frontends/common/framing.h"
 #include "frontends/common/gif_recorder.h"
 #include "frontends/common/keyscript.h"
 #include "frontends/common/model_import.h"
@@ -38,6 +40,12 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--record-width", "PIXELS", "scale the recordings to this width (default: the mode's own)"},
     {"--keys", "SCRIPT", "key events WHEN:ACTION,... (WHEN: K or K+Nms; ACTION: +NAME\n"
                          "or -NAME, NAME one of esc w v space up down left right 0xHH)"},
+    {"--fit", "", "before the first presentation counted, zoom with the program's own keys\n"
+                  "until the model's bounding sphere fills --fill of the frame's shorter\n"
+                  "side (and pass a scale argument when it would not fit otherwise)"},
+    {"--fit-view", "", "as --fit, but the model as the first camera sees it fills the frame's\n"
+                       "centre square (for a picture of that one view)"},
+    {"--fill", "PERCENT", "the share --fit fills, 10 to 100 (default 85)"},
     {"--ticks-per-frame", "N", "the tick counter advances by exactly N per presentation"},
     {"--start-tick", "N", "the tick counter's value when the program starts"},
     {"--no-vbe", "", "the adapter has no VBE support"},
@@ -125,14 +133,33 @@ struct Recording {
     GifRecorder recorder;
 };
 
+// --fit, --fit-view: the zoom before the first counted presentation. Start-up's distance and step and the
+// model's sphere are known before the run; the frame's size once graphics is on.
+struct FitZoom {
+    bool on = false;
+    bool view = false;   // --fit-view: the first view's square, not the sphere
+    double fill = FRAMING_DEFAULT_FILL / 100.0;
+    ModelExtent extent;
+    int32_t start = 0, dmi = 0;
+};
+
 class Headless : public Surroundings {
 public:
     std::vector<KeyEvent> keys;
+    FitZoom fit;
     std::multimap<uint32_t, std::string> shots;
     std::deque<Recording> recordings;   // recorders stay where they are made
     GifRecorder::Options record_options;
 
     void retrace() override {
+        // The zoom's presentations are not counted; the key goes up after the last of them,
+        // before the program looks at the keys again, and the script starts there.
+        if (zoom_frames_left_ > 0) {
+            if (--zoom_frames_left_ > 0) return;
+            kbc_send_scan(uint8_t(zoom_scan_ | 0x80));
+            deliver(0);
+            return;
+        }
         ++frame_;
         deliver(frame_);
         auto range = shots.equal_range(frame_);
@@ -140,9 +167,15 @@ public:
         record(frame_);
     }
 
+    void video_mode_changed(int width, int height) override {
+        width_ = width;
+        height_ = height;
+    }
+
     void interrupt_vector_set(int vector) override {
         if (vector == 9 && !keyboard_started_) {
             keyboard_started_ = true;
+            if (fit.on && start_zoom()) return;
             deliver(0);
         }
     }
@@ -163,6 +196,20 @@ public:
     }
 
 private:
+    // Holds Space or V for the frames that bring the camera to the framing distance in this
+    // frame; false when no frame is needed.
+    bool start_zoom() {
+        int side = std::min(width_, height_);
+        double wanted = fit.view ? framing_view_distance(fit.extent, fit.fill, side)
+                                 : framing_distance(fit.extent.sphere, fit.fill, side);
+        ZoomPlan plan = framing_zoom(fit.start, fit.dmi, wanted);
+        if (plan.frames == 0) return false;
+        zoom_scan_ = keyscript_scan_code(plan.key == ZoomPlan::V ? "v" : "space");
+        zoom_frames_left_ = plan.frames;
+        kbc_send_scan(zoom_scan_);
+        return true;
+    }
+
     void record(uint32_t frame) {
         bool screen_read = false;
         VisibleScreen picture;
@@ -219,10 +266,66 @@ private:
 
     uint32_t frame_ = 0;
     bool keyboard_started_ = false;
+    int width_ = 0, height_ = 0;
+    int zoom_frames_left_ = 0;
+    uint8_t zoom_scan_ = 0;
     TimedKeys timed_;
 };
 
 Headless headless;
+
+}  // namespace
+
+namespace {
+
+// --fit's set-up from the program's arguments and its model file, read as the program reads
+// them: the model's sphere, start-up's distance 3 * radius / 2 and step (dmi, or radius / 100
+// + 1). A model that needs more than the largest camera distance in the smallest frame gets
+// a scale argument (dth, dphi and dmi filled in as start-up would take them). Answers false
+// when the model has no polygon to draw. Arguments or a file the program refuses are left to
+// it: the run goes on unframed and the program says why.
+bool prepare_fit(ProgramArguments& program, const std::string& shown_name, FitZoom& fit) {
+    static std::deque<std::string> texts;   // arguments put in; they outlive the program
+    if (program.argc() < 2 || program.argc() > 6) return true;
+    char** argv = program.argv();
+    std::string file = argv[1];
+    if (file.find('.') == std::string::npos) file += ".plg";
+    int32_t dmi = program.argc() > 4 ? std::atoi(argv[4]) : 0;
+    float scale = program.argc() > 5 ? float(std::atof(argv[5])) : 1.0f;
+    if ((program.argc() > 4 && dmi == 0) || scale == 0.0f) return true;
+    ModelExtent extent;
+    if (!framing_measure(file, scale, extent, nullptr)) return true;
+    if (extent.polygons == 0) {
+        std::fprintf(stderr, "glintorb-headless: %s %s\n", shown_name.c_str(), FRAMING_NO_POLYGON);
+        return false;
+    }
+    double factor = framing_scale_factor(framing_distance(extent.sphere, fit.fill, FRAMING_SMALLEST_SIDE));
+    if (factor < 1.0) {
+        // A smaller scale for each try until the farthest distance wanted is reached.
+        for (int attempt = 0; attempt < 8; attempt++, factor *= 0.97) {
+            float scaled = 0.0f;
+            std::string text = framing_scale_text(double(scale) * factor, &scaled);
+            ModelExtent smaller;
+            if (scaled == 0.0f || !framing_measure(file, scaled, smaller, nullptr)) break;
+            int32_t step = program.argc() > 4 ? dmi : smaller.radius / 100 + 1;
+            double wanted = framing_distance(smaller.sphere, fit.fill, FRAMING_SMALLEST_SIDE);
+            if (framing_zoom(3 * smaller.radius / 2, step, wanted).distance < wanted) continue;
+            for (size_t position = size_t(program.argc()); position < 4; position++) {
+                program.set(position, texts.emplace_back("2").data());   // dth, dphi: start-up's own
+            }
+            if (program.argc() == 4) program.set(4, texts.emplace_back(std::to_string(step)).data());
+            program.set(5, texts.emplace_back(text).data());
+            extent = smaller;
+            dmi = step;
+            break;
+        }
+    }
+    fit.on = true;
+    fit.start = 3 * extent.radius / 2;
+    fit.dmi = dmi != 0 ? dmi : extent.radius / 100 + 1;
+    fit.extent = std::move(extent);
+    return true;
+}
 
 }  // namespace
 
@@ -288,6 +391,12 @@ int main(int argc, char** argv) {
         } else if (option == "--record-width") {
             if (!parse_unsigned(value(), 65535, 10, n) || n == 0) usage_error("--record-width takes 1 to 65535 pixels");
             headless.record_options.width = int(n);
+        } else if (option == "--fit" || option == "--fit-view") {
+            headless.fit.on = true;
+            headless.fit.view = option == "--fit-view";
+        } else if (option == "--fill") {
+            if (!parse_unsigned(value(), 100, 10, n) || n < 10) usage_error("--fill takes 10 to 100 percent");
+            headless.fit.fill = double(n) / 100.0;
         } else if (option == "--keys") {
             std::string error;
             if (!keyscript_parse(value(), headless.keys, &error)) usage_error(error);
@@ -350,7 +459,12 @@ int main(int argc, char** argv) {
     }
 
     ProgramArguments program(argc, argv, first_program_argument);
+    std::string shown_name = program.first() ? program.first() : "";
     if (!model_import.prepare(program)) return 1;
+    if (headless.fit.on) {
+        headless.fit.on = false;   // on again once the model is measured
+        if (!prepare_fit(program, shown_name, headless.fit)) return 1;
+    }
     machine_attach(&headless);
     return machine_run(glintorb_main, program.argc(), program.argv());
 }

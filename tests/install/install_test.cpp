@@ -36,25 +36,6 @@ std::vector<std::string> built_programs() {
     return found;
 }
 
-struct RgbaImage {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-RgbaImage read_rgba(const std::string& path) {
-    RgbaImage out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    return out;
-}
-
 // One install for the whole suite, in a folder of its own.
 class Installed : public ::testing::Test {
 protected:
@@ -127,7 +108,7 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
         const char* size;
         int width, height;
     };
-    for (const Case& c : {Case{"128", 128, 96}, Case{"256", 256, 192}, Case{"1024", 1024, 768}, Case{"5", 5, 4}}) {
+    for (const Case& c : {Case{"128", 128, 128}, Case{"256", 256, 256}, Case{"1024", 768, 768}, Case{"5", 5, 5}}) {
         SCOPED_TRACE(c.size);
         std::string out = dir.file(std::string("knot-") + c.size + ".png");
         RunResult run = run_thumbnailer_entry(c.size, in_prefix("share/glintorb/knot.plg"), out, dir.path());
