@@ -14,7 +14,7 @@
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
 #include "platform/machine.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

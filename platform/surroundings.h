@@ -35,7 +35,7 @@ Surroundings* surroundings_attached();
 void surroundings_retrace();
 // surroundings_video_mode_changed: the video adapter's mode sets (video.cpp).
 void surroundings_video_mode_changed(int width, int height);
-// surroundings_interrupt_vector_set: the keyboard controller's vector set (keyboard.cpp).
+// surroundings_interrupt_vector_set: the DPMI host's vector set (interrupts.cpp).
 void surroundings_interrupt_vector_set(int vector);
 // surroundings_program_ending: the machine's way-out handler (machine.cpp).
 void surroundings_program_ending(int status);

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "frontends/common/framing.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/shared_files.h"
 
@@ -69,7 +70,11 @@ bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, s
         return false;
     }
     folder_ = pattern;
-    fs::copy_file(envmap, file("env.map"), failure);
+    std::string map_error;
+    if (!map_install(envmap, file("env.map"), &map_error)) {
+        if (error) *error = map_error;
+        return false;
+    }
     if (model_import_wants(model)) {
         model_ = fs::absolute(model).string();
     } else if (!failure) {

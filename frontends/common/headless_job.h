@@ -20,7 +20,8 @@ public:
     HeadlessJob& operator=(const HeadlessJob&) = delete;
     ~HeadlessJob();
 
-    // Makes the folder and puts `envmap` in it, and the model as model.plg unless it is in a
+    // Makes the folder and puts the map that `envmap` names in it (an env.map file, a picture or
+    // a look, as --map names them: map_choice.h), and the model as model.plg unless it is in a
     // format the model import reads: glintorb-headless is then given its absolute path and
     // imports it (model_import.h), so the tools take what the runner takes.
     bool prepare(const std::string& model, const std::string& envmap, std::string* error);

@@ -18,7 +18,10 @@ ProgramArguments::ProgramArguments(int argc, char** argv, int first) {
     argv_.push_back(nullptr);
 }
 
-void print_version(const char* program) { std::printf("%s %s\n", program, GLINTORB_VERSION); }
+void print_version(const char* program) {
+    std::printf("%s %s\n%s\nFree software under the MIT licence (LICENSE); there is NO WARRANTY.\n", program,
+                GLINTORB_VERSION, GLINTORB_COPYRIGHT);
+}
 
 bool take_threads(int argc, char** argv, int& i, uint32_t& threads, std::string& error) {
     if (std::strcmp(argv[i], THREADS_OPTION.name) != 0) return false;

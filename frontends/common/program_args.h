@@ -37,7 +37,8 @@ private:
     std::vector<char*> argv_;
 };
 
-// Writes "PROGRAM VERSION" and a newline to standard output: the answer to --version.
+// Writes "PROGRAM VERSION", the copyright line of LICENSE and the licence to standard output:
+// the answer to --version.
 void print_version(const char* program);
 
 // --threads N, every front end's: how many workers the renderer draws each frame with, 1 to

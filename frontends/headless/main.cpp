@@ -18,13 +18,16 @@
 
 #include "driver/driver.h"
 #include "frontends/common/framing.h"
-#include "frontends/common/gif_recorder.h"
+#include "frontends/common/gif_encoder.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/keyscript.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/program_args.h"
 #include "render/workers.h"
+#include "platform/dpmi.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/timer.h"
@@ -130,7 +133,7 @@ struct Recording {
     uint32_t from = 0, to = 0;
     bool started = false;
     std::string path;
-    GifRecorder recorder;
+    Recorder recorder;
 };
 
 // --fit, --fit-view: the zoom before the first counted presentation. Start-up's distance and step and the
@@ -149,7 +152,7 @@ public:
     FitZoom fit;
     std::multimap<uint32_t, std::string> shots;
     std::deque<Recording> recordings;   // recorders stay where they are made
-    GifRecorder::Options record_options;
+    Recorder::Options record_options;
 
     void retrace() override {
         // The zoom's presentations are not counted; the key goes up after the last of them,
@@ -173,7 +176,7 @@ public:
     }
 
     void interrupt_vector_set(int vector) override {
-        if (vector == 9 && !keyboard_started_) {
+        if (vector == KEYBOARD_VECTOR && !keyboard_started_) {
             keyboard_started_ = true;
             if (fit.on && start_zoom()) return;
             deliver(0);
@@ -384,7 +387,7 @@ int main(int argc, char** argv) {
         } else if (option == "--record-native") {
             headless.record_options.native = true;
         } else if (option == "--record-rate") {
-            if (!parse_unsigned(value(), GIF_MAX_RATE_HZ, 10, n) || n == 0) {
+            if (!parse_unsigned(value(), RECORD_MAX_RATE_HZ, 10, n) || n == 0) {
                 usage_error("--record-rate takes 1 to 1000 presentations per second");
             }
             headless.record_options.presentations_per_second = int(n);
@@ -437,7 +440,7 @@ int main(int argc, char** argv) {
             if (!parse_unsigned(value(), 0xFFFF, 0, n) || n == 0) {
                 usage_error("--wrapper-error takes a non-zero error code");
             }
-            kbc_set_wrapper_error(int(n));
+            interrupts_set_wrapper_error(int(n));
         } else if (std::string error; take_threads(argc, argv, i, threads, error)) {
             if (!error.empty()) usage_error(error);
             workers_set_count(threads);

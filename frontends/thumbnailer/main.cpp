@@ -11,6 +11,7 @@
 
 #include "frontends/common/framing.h"
 #include "frontends/common/headless_job.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
@@ -29,6 +30,7 @@ constexpr int BACKGROUND_INDEX = 0;
 const std::vector<OptionDoc> OPTIONS = {
     {"-s", "SIZE", "the thumbnail's side in pixels, 1 to 1024 (at most 768 are drawn)"},
     {"--fill", "PERCENT", "the share of the side the model fills, 10 to 100 (default 85)"},
+    MAP_OPTION,
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -46,8 +48,10 @@ const ToolCommandLine COMMAND = {
 
 int main(int argc, char** argv) {
     int size = 0, fill = FRAMING_DEFAULT_FILL;
+    std::string chosen_map;
     std::vector<std::string> positional =
         COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
+            if (option == MAP_OPTION.name) chosen_map = value;
             if (option == "-s" && !options_int(value, 1, THUMBNAIL_MAX_SIZE, size)) {
                 COMMAND.usage_error("-s takes 1 to 1024 pixels");
             }
@@ -58,7 +62,7 @@ int main(int argc, char** argv) {
     const std::string& output = positional[1];
 
     std::string error;
-    std::string envmap = tool_envmap(false, &error);
+    std::string envmap = chosen_map.empty() ? tool_envmap(false, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);

@@ -10,6 +10,7 @@
 
 #include "frontends/common/framing.h"
 #include "frontends/common/headless_job.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
 
 namespace {
@@ -32,6 +33,7 @@ const std::vector<OptionDoc> OPTIONS = {
                       "(default 30, the program's first view)"},
     {"--fill", "PERCENT", "the share of the frame's shorter side the model's bounding sphere\n"
                           "fills, 10 to 100 (default 85)"},
+    MAP_OPTION,
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -40,17 +42,19 @@ const ToolCommandLine COMMAND = {
     "glintorb-turntable",
     "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS] [--tilt DEG]\n"
     "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
-    "by glintorb-headless, the whole model in every frame. MODEL is a PLG file, or any format glintorb-import reads when it\n"
-    "is installed. The map is env.map in the current folder when there is one, else the\n"
-    "installed default.\n" +
+    "by glintorb-headless, the whole model in every frame. MODEL is a PLG file, or any\n"
+    "format glintorb-import reads when it is installed. The map is env.map in the current\n"
+    "folder when there is one, else the installed default.\n" +
         options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int mode = 3, step = 2, size = 0, tilt = FIRST_VIEW_TILT, fill = FRAMING_DEFAULT_FILL;
+    std::string chosen_map;
     std::vector<std::string> positional =
         COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
+            if (option == MAP_OPTION.name) chosen_map = value;
             if (option == "--mode" && !options_int(value, 1, 5, mode)) COMMAND.usage_error("--mode takes 1 to 5");
             if (option == "--step" && (!options_int(value, 1, 360, step) || 360 % step != 0)) {
                 COMMAND.usage_error("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
@@ -68,7 +72,7 @@ int main(int argc, char** argv) {
     std::filesystem::path out = std::filesystem::absolute(positional[1]);
 
     std::string error;
-    std::string envmap = tool_envmap(true, &error);
+    std::string envmap = chosen_map.empty() ? tool_envmap(true, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);

@@ -37,12 +37,14 @@
 #include "frontends/common/text_screen.h"
 #include "platform/conio.h"
 #include "platform/console_output.h"
+#include "platform/dpmi.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "frontends/window/launch.h"
 #include "frontends/common/mouse.h"
-#include "frontends/common/gif_recorder.h"
+#include "frontends/common/gif_encoder.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/options.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
@@ -83,7 +85,6 @@ constexpr char NO_DISPLAY[] =
     "desktop, under a virtual X server (xvfb-run -a build/bin/glintorb MODEL), or use glintorb-headless\n";
 
 constexpr uint8_t SCAN_ESCAPE = 0x01;
-constexpr int KEYBOARD_VECTOR = 9;
 
 // Ends the process from the window thread when the window cannot go on; the program thread
 // may be anywhere, so nothing runs after the console is put back.
@@ -425,7 +426,7 @@ private:
             return;
         }
         std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
-        GifRecorder::Options options;
+        Recorder::Options options;
         options.presentations_per_second = clock_.rate_hz();
         std::string error;
         if (!recorder_.start(path, options, &error)) {
@@ -472,7 +473,7 @@ private:
     int graphics_height_ = 0;
     TextScreenView text_view_;         // the text screen as last drawn
     std::chrono::steady_clock::time_point text_since_ = std::chrono::steady_clock::now();
-    GifRecorder recorder_;             // F9's recording
+    Recorder recorder_;             // F9's recording
     std::set<SDL_Scancode> held_;      // keys whose press went to the PC and no release yet
     bool escape_latched_ = false;      // the window was closed: Escape is held for good
     bool holding_ = false;             // the run is over; the last screen stays

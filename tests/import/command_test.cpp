@@ -151,7 +151,7 @@ TEST(Command, UsageErrorsAndVersion) {
     }
     RunResult v = run_import({"--version"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_TRUE(std::regex_match(v.out, std::regex("glintorb-import [0-9]+(\\.[0-9]+)*\n"))) << v.out;
+    EXPECT_TRUE(std::regex_match(v.out, std::regex("glintorb-import [0-9]+(\\.[0-9]+)*\n(.+\n)+"))) << v.out;
 }
 
 TEST(Command, TheReportSaysWhatWasDone) {

@@ -84,7 +84,9 @@ TEST_F(Installed, EveryProgramSaysItsVersionAndTheSharedFilesAreInPlace) {
     for (const std::string& program : programs) {
         RunResult run = run_program(in_prefix("bin/" + program), {"--version"}, "", "");
         EXPECT_EQ(run.status, 0) << program;
-        EXPECT_EQ(run.out, program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_NE(run.out.find(std::string(GLINTORB_COPYRIGHT) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("MIT licence"), std::string::npos) << run.out;
         EXPECT_TRUE(fs::exists(in_prefix("share/man/man1/" + program + ".1.gz"))) << program;
     }
     for (const char* file : {"share/glintorb/env.map", "share/glintorb/cube.plg", "share/glintorb/knot15000.plg",
@@ -264,10 +266,10 @@ void check_installed(const std::string& root) {
 }
 
 // The package, built by cpack (once: cpack builds in the build folder, which two runs at a
-// time would share), names the libraries it needs, installs with dpkg and goes again: into a
-// private dpkg root whenever this runs as root, into this machine itself in CI (CI set) only.
-TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
-    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is not checked";
+// time would share), names the libraries it needs, passes lintian's pedantic checks without an
+// error or a warning, installs with dpkg and goes again: into a private dpkg root whenever
+// this runs as root, into this machine itself in CI (CI set) only.
+TEST(DebianPackage, PassesLintianInstallsItsProgramsAndGoesCleanly) {
     ScratchDir dir("deb");
     RunResult pack = run_program(
         GLINTORB_CPACK, {"-G", "DEB", "--config", std::string(GLINTORB_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir.path()},
@@ -281,6 +283,13 @@ TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
     for (const char* library : {"libc6", "libgif7", "libpng16-16", "libstdc++6"}) {
         EXPECT_NE(info.out.find(library), std::string::npos) << info.out;
     }
+    info = run_program("/usr/bin/dpkg-deb", {"--field", deb, "Maintainer"}, "", "");
+    EXPECT_TRUE(std::regex_match(info.out, std::regex("[^<>\n]+ <[^<> \n]+@[^<> \n]+>\n"))) << info.out;
+    if (fs::exists("/usr/bin/lintian")) {
+        RunResult lint = run_program("/usr/bin/lintian", {"--pedantic", deb}, "", dir.path(), 240);
+        EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)[EW]: "))) << lint.out << lint.err;
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is built, not installed";
 
     // A private root: the package's files and nothing else, then none of them.
     std::string root = dir.file("root");

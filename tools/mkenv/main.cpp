@@ -19,6 +19,8 @@ constexpr int EXIT_USAGE = 2;
 constexpr char USAGE[] =
     "Usage: glintorb-mkenv OUT.map\n"
     "       glintorb-mkenv [--] IMAGE OUT.map\n"
+    "       glintorb-mkenv --look NAME OUT.map\n"
+    "       glintorb-mkenv --list-looks\n"
     "       glintorb-mkenv --decode [--as-shown] ENV.map OUT.png\n"
     "       glintorb-mkenv --help\n";
 
@@ -31,6 +33,8 @@ constexpr char HELP[] =
     "  IMAGE OUT.map           a map made from a PNG or JPEG picture, such as a matcap: its\n"
     "                          centred square, resampled to 256 x 256 and reduced to 256\n"
     "                          colours. Put -- first if IMAGE begins with a dash.\n"
+    "  --look NAME OUT.map     one of the bundled looks (--list-looks names them), each a\n"
+    "                          sphere lit and shaded by a formula of its own.\n"
     "\n"
     "Orientation: glintorb's models have normals pointing into the solid, so the screen shows\n"
     "the map turned by 180 degrees about its centre. A picture is stored turned by 180 degrees,\n"
@@ -43,6 +47,8 @@ const std::vector<OptionDoc> OPTIONS = {
     {"--decode", "ENV.map OUT.png", "the map of an env.map file as an indexed PNG, in its colours\n"
                                     "as the screen shows them, as the map is stored"},
     {"--as-shown", "", "with --decode: turned as a sphere shows it on screen"},
+    {"--look", "NAME OUT.map", "the bundled look NAME"},
+    {"--list-looks", "", "list the bundled looks, a name and a description a line"},
     {"--help", "", "show this text"},
     {"--version", "", "show the version"},
 };
@@ -111,6 +117,21 @@ int main(int argc, char** argv) {
             return usage_error("--decode takes an env.map file and a PNG file");
         }
         return decode(args[args.size() - 2], args[args.size() - 1], as_shown);
+    }
+    if (!args.empty() && args[0] == "--list-looks") {
+        if (args.size() != 1) return usage_error("--list-looks takes no arguments");
+        for (const Look& look : looks()) std::printf("%-8s %s\n", look.name, look.description);
+        return 0;
+    }
+    if (!args.empty() && args[0] == "--look") {
+        if (args.size() != 3) return usage_error("--look takes a look's name and an output file");
+        RgbImage picture;
+        if (!look_picture(args[1], picture)) {
+            std::string names;
+            for (const Look& look : looks()) names += std::string(names.empty() ? "" : ", ") + look.name;
+            return usage_error(("no look is called " + args[1] + " (the looks: " + names + ")").c_str());
+        }
+        return make_map(picture, args[2]);
     }
     bool options_ended = false;
     if (!args.empty() && args[0] == "--") {

@@ -1,5 +1,6 @@
-// Animated GIF recordings with giflib: timing, the 4:3 shape, changed rectangles.
-#include "frontends/common/gif_recorder.h"
+// The GIF encoder with giflib: changed rectangles, transparency, frames longer than a GIF
+// frame can say.
+#include "frontends/common/gif_encoder.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>
@@ -12,9 +13,6 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
-
-#include "frontends/common/picture_scale.h"
-#include "frontends/common/png_image.h"
 
 namespace {
 
@@ -37,20 +35,9 @@ ColorMapObject* make_map(const uint8_t* rgb) {
 
 bool gif_recording_built() { return true; }
 
-int gif_stride(int presentations_per_second) {
-    int rate = std::clamp(presentations_per_second, 1, GIF_MAX_RATE_HZ);
-    // The smallest n with n / rate >= GIF_MIN_DELAY_CS / 100.
-    return (GIF_MIN_DELAY_CS * rate + 99) / 100;
-}
-
-uint64_t gif_time_cs(uint64_t k, int presentations_per_second) {
-    uint64_t rate = uint64_t(std::clamp(presentations_per_second, 1, GIF_MAX_RATE_HZ));
-    return (k * 200 + rate) / (2 * rate);
-}
-
 // ---- GifFile ----------------------------------------------------------------------------------
 
-bool GifFile::fail(const std::string& what, int code, std::string* error) {
+bool GifFile::fail(const char* what, int code, std::string* error) {
     if (error) *error = "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")";
     abandon();
     return false;
@@ -232,124 +219,60 @@ void GifFile::abandon() {
     std::remove(part_.c_str());
 }
 
-// ---- GifRecorder ------------------------------------------------------------------------------
+// ---- GifEncoder -------------------------------------------------------------------------------
 
-bool GifRecorder::start(const std::string& path, const Options& options, std::string* error) {
-    abandon();
-    if (options.presentations_per_second < 1 || options.presentations_per_second > GIF_MAX_RATE_HZ ||
-        options.width < 0 || options.width > 65535) {
-        if (error) *error = "cannot record " + path + ": rate or width out of range";
-        return false;
-    }
-    options_ = options;
-    path_ = path;
-    active_ = true;
-    failed_ = false;
-    size_known_ = false;
-    size_changed_ = false;
-    have_pending_ = false;
-    return true;
-}
+namespace {
 
-void GifRecorder::convert(const VisibleScreen& screen) {
-    // The screen at 4:3 (unless native), then at the chosen width.
-    const uint8_t* source = screen.pixels.data();
-    int width = screen.width, height = screen.height;
-    std::vector<uint8_t> shaped;
-    int shaped_height = options_.native ? height : display_height(width);
-    if (shaped_height != height && shaped_height > 0) {
-        shaped.resize(size_t(width) * size_t(shaped_height));
-        for (int y = 0; y < shaped_height; y++) {
-            std::memcpy(&shaped[size_t(y) * size_t(width)],
-                        source + size_t(display_source_row(y, height, shaped_height)) * size_t(width),
-                        size_t(width));
-        }
-        source = shaped.data();
-        height = shaped_height;
-    }
-    next_rgb_.resize(768);
-    for (int i = 0; i < 768; i++) next_rgb_[size_t(i)] = dac_to_8bit(screen.dac[i]);
-    if (out_width_ == width && out_height_ == height) {
-        next_.assign(source, source + size_t(width) * size_t(height));
-    } else {
-        next_ = picture_nearest_indices(
-            picture_scale_rgba(source, width, height, next_rgb_.data(), -1, out_width_, out_height_),
-            next_rgb_.data());
-    }
-}
+// The recorder's frames as GifFile frames: the file is opened at the first frame, with its
+// colours as the global palette, and each frame's delay is its time in hundredths.
+class GifEncoder final : public FrameEncoder {
+public:
+    int min_frame_cs() const override { return GIF_MIN_DELAY_CS; }
 
-bool GifRecorder::add(uint64_t k, const VisibleScreen& screen, std::string* error) {
-    if (!active_ || failed_ || size_changed_) return true;
-    if (screen.width <= 0 || screen.height <= 0 ||
-        screen.pixels.size() < size_t(screen.width) * size_t(screen.height)) {
-        return true;
-    }
-    if (!size_known_) {
-        size_known_ = true;
-        mode_width_ = screen.width;
-        mode_height_ = screen.height;
-        int shaped_height = options_.native ? screen.height : display_height(screen.width);
-        if (shaped_height <= 0) shaped_height = screen.height;
-        out_width_ = options_.width > 0 ? options_.width : screen.width;
-        out_height_ = std::max(1, int((int64_t(shaped_height) * out_width_ + screen.width / 2) / screen.width));
-        first_ = k;
-    } else if (screen.width != mode_width_ || screen.height != mode_height_) {
-        size_changed_ = true;
-        return true;
-    }
-    if (k < first_) return true;
-    int stride = gif_stride(options_.presentations_per_second);
-    if (have_pending_ && k - pending_k_ < uint64_t(stride)) return true;   // dropped: too soon
-
-    convert(screen);
-    if (have_pending_ && !flush(k, error)) return false;
-    pending_.swap(next_);
-    pending_rgb_.swap(next_rgb_);
-    pending_k_ = k;
-    have_pending_ = true;
-    return true;
-}
-
-// Writes the pending frame, shown until presentation `until`.
-bool GifRecorder::flush(uint64_t until, std::string* error) {
-    if (!file_.is_open() && !file_.open(path_, out_width_, out_height_, pending_rgb_.data(), error)) {
-        failed_ = true;
-        return false;
-    }
-    int rate = options_.presentations_per_second;
-    uint64_t from = gif_time_cs(pending_k_ - first_, rate);
-    uint64_t to = gif_time_cs(until - first_, rate);
-    uint64_t delay = std::max<uint64_t>(to > from ? to - from : 0, GIF_MIN_DELAY_CS);
-    // Longer than one frame can say: the same picture again carries the rest.
-    while (delay > 0) {
-        int part = int(std::min<uint64_t>(delay, GIF_MAX_DELAY_CS));
-        if (delay - uint64_t(part) > 0 && delay - uint64_t(part) < GIF_MIN_DELAY_CS) part -= GIF_MIN_DELAY_CS;
-        if (!file_.put(pending_.data(), pending_rgb_.data(), part, error)) {
-            failed_ = true;
+    bool open(const std::string& path, int width, int height, int, std::string* error) override {
+        file_.abandon();
+        path_ = path;
+        width_ = width;
+        height_ = height;
+        if (width < 1 || height < 1 || width > 65535 || height > 65535) {
+            if (error) *error = "cannot write " + path + ": a GIF is 1 to 65535 pixels each way";
             return false;
         }
-        delay -= uint64_t(part);
+        return true;
     }
-    return true;
-}
 
-bool GifRecorder::finish(uint64_t end, std::string* error) {
-    if (!active_) return false;
-    active_ = false;
-    bool ok = !failed_;
-    if (ok && !have_pending_) {
-        if (error) *error = "nothing recorded for " + path_ + ": no frame was presented";
-        ok = false;
+    bool add(const EncoderFrame& frame, std::string* error) override {
+        if (!file_.is_open() && !file_.open(path_, width_, height_, frame.rgb, error)) return false;
+        uint64_t delay = frame.end_cs > frame.start_cs ? frame.end_cs - frame.start_cs : 0;
+        delay = std::max<uint64_t>(delay, GIF_MIN_DELAY_CS);
+        // Longer than one frame can say: the same picture again carries the rest, and no
+        // part is left shorter than the shortest delay.
+        while (delay > 0) {
+            int part = int(std::min<uint64_t>(delay, GIF_MAX_DELAY_CS));
+            if (delay - uint64_t(part) > 0 && delay - uint64_t(part) < GIF_MIN_DELAY_CS) part -= GIF_MIN_DELAY_CS;
+            if (!file_.put(frame.pixels, frame.rgb, part, error)) return false;
+            delay -= uint64_t(part);
+        }
+        return true;
     }
-    if (ok) ok = flush(std::max(end, pending_k_ + 1), error);
-    if (ok) ok = file_.finish(error);
-    file_.abandon();
-    have_pending_ = false;
-    return ok;
-}
 
-void GifRecorder::abandon() {
-    active_ = false;
-    have_pending_ = false;
-    file_.abandon();
-}
+    bool finish(std::string* error) override {
+        if (!file_.is_open()) {
+            if (error) *error = "nothing recorded for " + path_ + ": no frame was presented";
+            return false;
+        }
+        return file_.finish(error);
+    }
+
+    void abandon() override { file_.abandon(); }
+    int frames() const override { return file_.frames(); }
+
+private:
+    GifFile file_;
+    std::string path_;
+    int width_ = 0, height_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameEncoder> make_gif_encoder(std::string*) { return std::make_unique<GifEncoder>(); }
