@@ -5,6 +5,8 @@
 // ports); front ends read the picture with video_visible_screen from any thread. All adapter
 // state (mode, window, display start, video memory, DAC, call log) sits behind one lock.
 // Every mode set tells the front end through Surroundings::video_mode_changed (surroundings.h).
+// The adapter's parts are video_modes.cpp, video_dac.cpp, video_memory.cpp, video_text.cpp and
+// video_state.cpp, sharing video_internal.h.
 #pragma once
 
 #include <cstddef>

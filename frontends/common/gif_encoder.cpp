@@ -2,17 +2,11 @@
 // frame can say.
 #include "frontends/common/gif_encoder.h"
 
-#include <fcntl.h>
 #include <gif_lib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
 
 namespace {
 
@@ -20,6 +14,11 @@ GifFileType* as_gif(void* p) { return static_cast<GifFileType*>(p); }
 
 // GIF frames give their delay in 16 bits of hundredths.
 constexpr int GIF_MAX_DELAY_CS = 65535;
+
+// giflib's output: into the output file.
+int write_to_output(GifFileType* gif, const GifByteType* data, int size) {
+    return static_cast<OutputFile*>(gif->UserData)->write(data, size_t(size)) ? size : 0;
+}
 
 ColorMapObject* make_map(const uint8_t* rgb) {
     GifColorType colours[256];
@@ -38,7 +37,10 @@ bool gif_recording_built() { return true; }
 // ---- GifFile ----------------------------------------------------------------------------------
 
 bool GifFile::fail(const char* what, int code, std::string* error) {
-    if (error) *error = "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")";
+    if (error) {
+        *error = output_.failure().empty() ? "cannot write " + path_ + ": " + what + " (" + GifErrorString(code) + ")"
+                                           : output_.failure();
+    }
     abandon();
     return false;
 }
@@ -50,34 +52,12 @@ bool GifFile::open(const std::string& path, int width, int height, const uint8_t
         if (error) *error = "cannot write " + path + ": a GIF is 1 to 65535 pixels each way";
         return false;
     }
-    // The finished file is renamed into place, which replaces whatever has the name: only a
-    // regular file may be replaced (never a device such as /dev/null, or a pipe).
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (error) *error = "cannot write " + path + ": not a regular file";
-        return false;
-    }
-    // Written under a name of its own beside PATH, made here and never one that was there
-    // already (O_EXCL also refuses a link planted under the name), so two recordings to one
-    // name, or a stale part file, cannot meet. Opened here rather than by giflib, which would
-    // make the file readable by its owner only: it is created under the umask as any file.
-    int fd = -1;
-    std::random_device random;
-    for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        part_ = path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(random() % 1000000);
-        fd = ::open(part_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        if (error) *error = "cannot create " + part_ + ": " + std::strerror(errno);
-        return false;
-    }
+    if (!output_.open(path, error)) return false;
     int code = 0;
-    GifFileType* gif = EGifOpenFileHandle(fd, &code);
+    GifFileType* gif = EGifOpen(&output_, write_to_output, &code);
     if (gif == nullptr) {
-        ::close(fd);
-        std::remove(part_.c_str());
-        if (error) *error = "cannot create " + part_ + ": " + GifErrorString(code);
+        output_.abandon();
+        if (error) *error = "cannot write " + path + ": " + GifErrorString(code);
         return false;
     }
     gif_ = gif;
@@ -197,26 +177,20 @@ bool GifFile::finish(std::string* error) {
     gif_ = nullptr;
     int code = 0;
     if (EGifCloseFile(gif, &code) != GIF_OK) {
-        std::remove(part_.c_str());
-        if (error) *error = "cannot write " + path_ + " (" + GifErrorString(code) + ")";
+        if (error) *error = output_.failure().empty() ? "cannot write " + path_ + " (" + GifErrorString(code) + ")"
+                                                       : output_.failure();
+        output_.abandon();
         return false;
     }
-    if (std::rename(part_.c_str(), path_.c_str()) != 0) {
-        std::string why = std::strerror(errno);
-        std::remove(part_.c_str());
-        if (error) *error = "cannot write " + path_ + ": " + why;
-        return false;
-    }
-    return true;
+    return output_.commit(error);
 }
 
 void GifFile::abandon() {
     GifFileType* gif = as_gif(gif_);
-    if (gif == nullptr) return;
     gif_ = nullptr;
     int code = 0;
-    EGifCloseFile(gif, &code);
-    std::remove(part_.c_str());
+    if (gif != nullptr) EGifCloseFile(gif, &code);
+    output_.abandon();
 }
 
 // ---- GifEncoder -------------------------------------------------------------------------------

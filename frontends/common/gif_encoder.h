@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/output_file.h"
 #include "frontends/common/recorder.h"
 
 // Whether this build writes GIFs. A build without giflib has no GIF encoder: every recording
@@ -24,9 +25,8 @@ constexpr int GIF_MIN_DELAY_CS = 2;
 std::unique_ptr<FrameEncoder> make_gif_encoder(std::string* error);
 
 // ---- One GIF file -----------------------------------------------------------------------------
-// Frames of the canvas's full size in, the changed rectangle out. Written to a part file of
-// its own beside PATH (PATH.part-...) and renamed to PATH by finish, so a file under PATH is
-// always whole.
+// Frames of the canvas's full size in, the changed rectangle out. Written as one output file
+// (output_file.h): nothing is under PATH until finish.
 class GifFile {
 public:
     GifFile() = default;
@@ -56,7 +56,8 @@ private:
     bool fail(const char* what, int code, std::string* error);
 
     void* gif_ = nullptr;              // GifFileType
-    std::string path_, part_;
+    OutputFile output_;
+    std::string path_;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> global_rgb_;
     std::vector<uint8_t> shown_;       // the canvas as a viewer shows it after the last frame

@@ -41,11 +41,6 @@ private:
     std::string model_;   // the program's model argument
 };
 
-// Puts a finished file at `to`: renamed there, or copied beside it under a temporary name and
-// renamed, so `to` is either whole or untouched. Refused when `to` is there and is not a
-// regular file.
-bool move_into_place(const std::string& from, const std::string& to, std::string* error);
-
 // What went wrong in a run, for a message: the program's last lines of output and error.
 std::string child_failure(const ChildResult& result);
 

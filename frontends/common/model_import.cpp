@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/common/output_file.h"
 #include "frontends/common/shared_files.h"
 
 namespace {
@@ -122,8 +123,7 @@ bool ModelImport::prepare(ProgramArguments& program) {
                      model);
         return false;
     }
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/glintorb-XXXXXX.plg";
+    std::string pattern = temporary_folder() + "/glintorb-XXXXXX.plg";
     if (pattern.size() >= sizeof temp_path) pattern = "/tmp/glintorb-XXXXXX.plg";
     int fd = mkstemps(pattern.data(), 4);
     if (fd < 0) {

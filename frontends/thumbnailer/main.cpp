@@ -1,7 +1,7 @@
 // glintorb-thumbnailer: a file manager's thumbnail of a model. glintorb-headless draws the
 // model with the installed default map, framed (--fit-view: the program's zoom keys bring the
-// model as the first camera sees it into the frame's centre square); that square is averaged down to the
-// size asked for, with the background transparent, and written as a PNG.
+// model as the first camera sees it into the frame's centre square); that square is averaged
+// down to the size asked for, with the background transparent, and written as a PNG.
 //
 //   glintorb-thumbnailer -s SIZE INPUT OUTPUT.png
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "frontends/common/headless_job.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::string envmap = chosen_map.empty() ? tool_envmap(false, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
+    if (!output_name_allowed(output, &error)) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
     // 640 x 480 has square pixels and a centre square of 480 for sizes up to 480; larger ones
@@ -87,8 +89,6 @@ int main(int argc, char** argv) {
     int width = std::min(size, side), height = width;
     std::vector<uint8_t> rgba =
         picture_scale_rgba(square.data(), side, side, frame.rgb.data(), BACKGROUND_INDEX, width, height);
-    std::string written = job.file("thumbnail.png");
-    if (!png_write_rgba(written, width, height, rgba.data(), &error)) return COMMAND.failed(error);
-    if (!move_into_place(written, output, &error)) return COMMAND.failed(error);
+    if (!png_write_rgba(output, width, height, rgba.data(), &error)) return COMMAND.failed(error);
     return 0;
 }

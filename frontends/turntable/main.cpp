@@ -12,6 +12,7 @@
 #include "frontends/common/headless_job.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::string envmap = chosen_map.empty() ? tool_envmap(true, &error) : chosen_map;
     if (envmap.empty()) return COMMAND.failed(error);
+    if (!output_name_allowed(out.string(), &error)) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
 

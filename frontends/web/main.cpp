@@ -1,6 +1,6 @@
 // glintorb in a web page: the program on the emulated PC, its screen on the page's canvas (the
-// text screen too) and its keys from the page's keyboard. The console's text is also kept in a
-// text area beside the canvas.
+// text screen too) and its keys from the page's keyboard. The console's text is also kept whole
+// under the page's controls.
 //
 //   main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]     (the page passes these)
 //

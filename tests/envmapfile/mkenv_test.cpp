@@ -154,7 +154,7 @@ TEST(Mkenv, RefusesBadUseAndBadInput) {
         {{"broken.png", "out.map"}, 1, "broken.png"},
         {{"--decode", "broken.map", "out.png"}, 1, "broken.map holds 0 bytes of contents"},
         {{"--decode", "missing.map", "out.png"}, 1, "cannot open missing.map"},
-        {{"nofolder/out.map"}, 1, "cannot create nofolder/out.map"},
+        {{"nofolder/out.map"}, 1, "cannot write nofolder/out.map"},
         {{"--look", "marble", "out.map"}, 2, "no look is called marble (the looks: chrome, studio"},
         {{"--look", "gold"}, 2, "--look takes"},
     };

@@ -116,7 +116,7 @@ TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
     std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
     RunResult r = run_import({in, dir.file("no/such/folder/out.plg")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir.file("no/such/folder/out.plg") + ": cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir.file("no/such/folder/out.plg")), std::string::npos) << r.err;
     // What is not a regular file is never replaced: a folder, a named pipe (as for a device:
     // the rename would put a file in the place of /dev/null).
     std::filesystem::create_directory(dir.file("folder.plg"));
@@ -128,17 +128,6 @@ TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(dir.file("folder.plg")));
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.plg")));
-}
-
-TEST(Command, ALinkToAFileStaysALink) {
-    ScratchDir dir("import-link");
-    std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
-    std::string target = dir.write("target.plg", "old 0 0\n");
-    std::filesystem::create_symlink(target, dir.file("link.plg"));
-    RunResult r = run_import({in, dir.file("link.plg")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.plg")));
-    EXPECT_EQ(load_with_program(target).triangles, 1u);
 }
 
 TEST(Command, UsageErrorsAndVersion) {

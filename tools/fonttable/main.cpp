@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontends/common/font_table.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/psf_font.h"
 
 int main(int argc, char** argv) {
@@ -21,12 +22,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<uint8_t> table = font_table_bytes(font);
-    FILE* out = std::fopen(argv[1], "wb");
-    bool written = out != nullptr && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written) {
-        std::fprintf(stderr, "glintorb-fonttable: %s could not be written\n", argv[1]);
-        std::remove(argv[1]);
+    if (!write_whole_file(argv[1], table.data(), table.size(), &error)) {
+        std::fprintf(stderr, "glintorb-fonttable: %s\n", error.c_str());
         return 1;
     }
     return 0;

@@ -1,13 +1,11 @@
 // The glintorb-import command (see command.h).
 #include "tools/import/command.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <sstream>
 
 #include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/program_args.h"
 #include "tools/import/oldplg.h"
 #include "tools/import/simplify.h"
@@ -226,47 +225,6 @@ bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& e
     return true;
 }
 
-bool write_file_atomically(const std::string& path_in, const std::string& text, std::string& error) {
-    // The rename replaces whatever has the name: only a regular file may (never a device such
-    // as /dev/null); a link to a file is followed, so that the link stays and its file changes.
-    std::string path = path_in;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            error = "not a regular file (the import writes only regular files)";
-            return false;
-        }
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved)) path = resolved;
-    }
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::string("cannot write beside it: ") + std::strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) p += n, left -= size_t(n);
-    }
-    int saved = errno;
-    if (close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        error = std::string("cannot write it: ") + std::strerror(saved);
-    }
-    return ok;
-}
-
 bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
                 UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting) {
     struct stat st;
@@ -338,9 +296,10 @@ int import_command(int argc, char** argv) {
         progress.done();
         return fail(line.in, error);
     }
-    if (!write_file_atomically(line.out, text, error)) {
+    if (!write_whole_file(line.out, text.data(), text.size(), &error)) {
         progress.done();
-        return fail(line.out, error);
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());   // the error names the file
+        return 1;
     }
     progress.done();
     stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
