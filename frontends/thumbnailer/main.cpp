@@ -28,36 +28,29 @@ constexpr int THUMBNAIL_MAX_SIZE = 1024;
 // is one no triangle covered.
 constexpr int BACKGROUND_INDEX = 0;
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"-s", "SIZE", "the thumbnail's side in pixels, 1 to 1024 (at most 768 are drawn)"},
-    {"--fill", "PERCENT", "the share of the side the model fills, 10 to 100 (default 85)"},
-    MAP_OPTION,
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
+int size = 0, fill = FRAMING_DEFAULT_FILL;
+std::string chosen_map;
 
-const ToolCommandLine COMMAND = {
+const OptionTable COMMAND = {
     "glintorb-thumbnailer",
     "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
     "Draws the whole model INPUT as glintorb shows it, on a transparent background, into a\n"
     "square PNG of SIZE pixels (at most 768). INPUT is a PLG file, or any format\n"
     "glintorb-import reads when it is installed. A model with no polygon to draw is a\n"
-    "failure. On failure nothing is written.\n" +
-        options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
+    "failure. On failure nothing is written.\n",
+    {
+        {{"-s"}, "SIZE", "the thumbnail's side in pixels, 1 to 1024 (at most 768 are drawn)",
+         option_int(size, 1, THUMBNAIL_MAX_SIZE, "-s takes 1 to 1024 pixels")},
+        {{"--fill"}, "PERCENT", "the share of the side the model fills, 10 to 100 (default 85)",
+         option_int(fill, 10, 100, "--fill takes 10 to 100")},
+        map_option(chosen_map),
+    },
+    "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int size = 0, fill = FRAMING_DEFAULT_FILL;
-    std::string chosen_map;
-    std::vector<std::string> positional =
-        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
-            if (option == MAP_OPTION.name) chosen_map = value;
-            if (option == "-s" && !options_int(value, 1, THUMBNAIL_MAX_SIZE, size)) {
-                COMMAND.usage_error("-s takes 1 to 1024 pixels");
-            }
-            if (option == "--fill" && !options_int(value, 10, 100, fill)) COMMAND.usage_error("--fill takes 10 to 100");
-        });
+    std::vector<std::string> positional = COMMAND.parse(argc, argv);
     if (size == 0 || positional.size() != 2) COMMAND.usage_error("give -s SIZE, the model and the PNG to write");
     const std::string& model = positional[0];
     const std::string& output = positional[1];

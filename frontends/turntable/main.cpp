@@ -24,50 +24,54 @@ constexpr int TURNTABLE_TIMEOUT_MS = 600000;
 constexpr int FIRST_VIEW_POLAR = 60;
 constexpr int FIRST_VIEW_TILT = 90 - FIRST_VIEW_POLAR;
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"--mode", "N", "display mode 1 to 5 as the program's menu numbers them: 320x200 (written\n"
-                    "at 4:3), 640x400, 640x480, 800x600, 1024x768 (default 3)"},
-    {"--step", "DEG", "degrees the camera turns per frame, a divisor of 360 (default 2:\n"
-                      "180 frames)"},
-    {"--size", "PIXELS", "width of the GIF; frames are averaged down to it (default: the mode's)"},
-    {"--tilt", "DEG", "the camera's height above the model's middle plane, -90 to 90 degrees\n"
-                      "(default 30, the program's first view)"},
-    {"--fill", "PERCENT", "the share of the frame's shorter side the model's bounding sphere\n"
-                          "fills, 10 to 100 (default 85)"},
-    MAP_OPTION,
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
+int mode = 3, step = 2, size = 0, tilt = FIRST_VIEW_TILT, fill = FRAMING_DEFAULT_FILL;
+std::string chosen_map;
 
-const ToolCommandLine COMMAND = {
+const OptionTable COMMAND = {
     "glintorb-turntable",
     "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS] [--tilt DEG]\n"
     "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
     "by glintorb-headless, the whole model in every frame. MODEL is a PLG file, or any\n"
     "format glintorb-import reads when it is installed. The map is env.map in the current\n"
-    "folder when there is one, else the installed default.\n" +
-        options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
+    "folder when there is one, else the installed default.\n",
+    {
+        {{"--mode"}, "N",
+         "display mode 1 to 5 as the program's menu numbers them: 320x200 (written\n"
+         "at 4:3), 640x400, 640x480, 800x600, 1024x768 (default 3)",
+         option_int(mode, 1, 5, "--mode takes 1 to 5")},
+        {{"--step"}, "DEG", "degrees the camera turns per frame, a divisor of 360 (default 2:\n180 frames)",
+         [](const std::string& text) {
+             int n = 0;
+             if (!options_int(text, 1, 360, n) || 360 % n != 0) {
+                 return std::string("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
+             }
+             step = n;
+             return std::string();
+         }},
+        {{"--size"}, "PIXELS", "width of the GIF; frames are averaged down to it (default: the mode's)",
+         option_int(size, 16, 4096, "--size takes 16 to 4096 pixels")},
+        {{"--tilt"}, "DEG",
+         "the camera's height above the model's middle plane, -90 to 90 degrees\n"
+         "(default 30, the program's first view)",
+         [](const std::string& text) {
+             bool below = !text.empty() && text[0] == '-';
+             int n = 0;
+             if (!options_int(below ? text.substr(1) : text, 0, 90, n)) return std::string("--tilt takes -90 to 90 degrees");
+             tilt = below ? -n : n;
+             return std::string();
+         }},
+        {{"--fill"}, "PERCENT",
+         "the share of the frame's shorter side the model's bounding sphere\n"
+         "fills, 10 to 100 (default 85)",
+         option_int(fill, 10, 100, "--fill takes 10 to 100")},
+        map_option(chosen_map),
+    },
+    "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int mode = 3, step = 2, size = 0, tilt = FIRST_VIEW_TILT, fill = FRAMING_DEFAULT_FILL;
-    std::string chosen_map;
-    std::vector<std::string> positional =
-        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
-            if (option == MAP_OPTION.name) chosen_map = value;
-            if (option == "--mode" && !options_int(value, 1, 5, mode)) COMMAND.usage_error("--mode takes 1 to 5");
-            if (option == "--step" && (!options_int(value, 1, 360, step) || 360 % step != 0)) {
-                COMMAND.usage_error("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
-            }
-            if (option == "--size" && !options_int(value, 16, 4096, size)) {
-                COMMAND.usage_error("--size takes 16 to 4096 pixels");
-            }
-            if (option == "--tilt" && !options_signed(value, -90, 90, tilt)) {
-                COMMAND.usage_error("--tilt takes -90 to 90 degrees");
-            }
-            if (option == "--fill" && !options_int(value, 10, 100, fill)) COMMAND.usage_error("--fill takes 10 to 100");
-        });
+    std::vector<std::string> positional = COMMAND.parse(argc, argv);
     if (positional.size() != 2) COMMAND.usage_error("give a model and the GIF to write");
     const std::string& model = positional[0];
     std::filesystem::path out = std::filesystem::absolute(positional[1]);

@@ -19,12 +19,10 @@
 #include <mutex>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "driver/driver.h"
 #include "frontends/common/png_image.h"
-#include "frontends/common/program_args.h"
+#include "frontends/common/start.h"
 #include "frontends/common/font_table.h"
 #include "frontends/common/mouse.h"
 #include "frontends/common/set1_keys.h"
@@ -32,9 +30,7 @@
 #include "platform/conio.h"
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/video.h"
-#include "render/workers.h"
 
 namespace {
 
@@ -154,7 +150,7 @@ const ConsoleFont& font() {
 // `picture` through its DAC into canvas_rgba.
 void to_canvas(const VisibleScreen& picture, uint8_t palette[768]) {
     uint32_t colours[256];
-    for (int i = 0; i < 768; i++) palette[i] = dac_to_8bit(picture.dac[i]);
+    dac_to_rgb(picture.dac, palette);
     for (int i = 0; i < 256; i++) {
         // Canvas pixels are bytes red, green, blue, alpha; little-endian words.
         colours[i] = 0xFF000000u | uint32_t(palette[3 * i + 2]) << 16 | uint32_t(palette[3 * i + 1]) << 8 |
@@ -283,35 +279,36 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations
 
 }  // extern "C"
 
+namespace {
+
+// The page's part of the start (frontends/common/start.h): the monitor paced as the options
+// say, the console on the text screen and the canvas as the monitor.
+class WebFrontEnd : public FrontEnd {
+public:
+    bool unpaced = false;
+
+    int prepare(std::vector<std::string>&) override {
+        monitor.set_paced(!unpaced);
+        return START_GO_ON;
+    }
+    void console() override { console_output_to_screen(); }
+    Surroundings& surroundings() override { return monitor; }
+};
+
+}  // namespace
+
 // On the program's thread. The page passes its own options first, then the program's.
 //
 // The page draws on the program's thread alone unless --threads asks for more: its runtime
 // keeps a fixed pool of four threads (the program's and the machine's own), and every further
 // one would start a web worker of its own.
 int main(int argc, char** argv) {
-    workers_set_count(1);
-    int first_program_argument = 1;
-    for (; first_program_argument < argc; first_program_argument++) {
-        std::string_view option = argv[first_program_argument];
-        uint32_t threads = 0;
-        std::string error;
-        int i = first_program_argument;
-        if (option == "--unpaced") {
-            monitor.set_paced(false);
-        } else if (take_threads(argc, argv, i, threads, error)) {
-            if (!error.empty()) {
-                std::fprintf(stderr, "glintorb: %s\n", error.c_str());
-                return 2;
-            }
-            workers_set_count(threads);
-            first_program_argument = i;
-        } else {
-            if (option == "--") first_program_argument++;
-            break;
-        }
-    }
-    ProgramArguments program(argc, argv, first_program_argument);
-    machine_attach(&monitor);
-    console_output_to_screen();
-    return machine_run(glintorb_main, program.argc(), program.argv());
+    WebFrontEnd page;
+    StartPlan plan{{"glintorb",
+                    "usage: main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]   (the page passes these)\n",
+                    {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
+                      option_set(page.unpaced)}},
+                    ""}};
+    plan.default_threads = 1;
+    return front_end_start(argc, argv, std::move(plan), page);
 }
