@@ -33,7 +33,7 @@ std::string chosen_map;
 
 const OptionTable COMMAND = {
     "glintorb-thumbnailer",
-    "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
+    "usage: glintorb-thumbnailer -s SIZE [--map FILE|NAME] INPUT OUTPUT.png\n"
     "Draws the whole model INPUT as glintorb shows it, on a transparent background, into a\n"
     "square PNG of SIZE pixels (at most 768). INPUT is a PLG file, or any format\n"
     "glintorb-import reads when it is installed. A model with no polygon to draw is a\n"

@@ -30,6 +30,7 @@ std::string chosen_map;
 const OptionTable COMMAND = {
     "glintorb-turntable",
     "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS] [--tilt DEG]\n"
+    "                          [--map FILE|NAME]\n"
     "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
     "by glintorb-headless, the whole model in every frame. MODEL is a PLG file, or any\n"
     "format glintorb-import reads when it is installed. The map is env.map in the current\n"
