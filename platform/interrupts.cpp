@@ -35,7 +35,9 @@ uintptr_t entry_address(void (*entry)()) { return reinterpret_cast<uintptr_t>(en
 // others empty.
 struct VectorTable {
     Vector entries[INTERRUPT_VECTORS];
-    VectorTable() { entries[KEYBOARD_VECTOR] = {INTERRUPT_BIOS_SELECTOR, entry_address(&bios_keyboard_entry)}; }
+    VectorTable() {
+        entries[KEYBOARD_VECTOR] = {INTERRUPT_BIOS_SELECTOR, entry_address(&bios_keyboard_entry)};
+    }
     Vector& operator[](int vector) { return entries[vector]; }
 };
 VectorTable vectors;

@@ -33,7 +33,7 @@ Surroundings* surroundings_attached();
 // Each calls the hook of the same name of the attached front end, if there is one.
 // surroundings_retrace: the DOS extender's retrace wait (dpmi.cpp).
 void surroundings_retrace();
-// surroundings_video_mode_changed: the video adapter's mode sets (video.cpp).
+// surroundings_video_mode_changed: the video adapter's mode sets (video_modes.cpp).
 void surroundings_video_mode_changed(int width, int height);
 // surroundings_interrupt_vector_set: the DPMI host's vector set (interrupts.cpp).
 void surroundings_interrupt_vector_set(int vector);

@@ -72,6 +72,14 @@ std::string looks_list() {
 
 }  // namespace
 
+Option map_option(std::string& chosen) {
+    return {{"--map"}, "FILE|NAME",
+            "draw with this map: an env.map file, a PNG or JPEG picture (a\n"
+            "matcap, converted by glintorb-mkenv) or a bundled look's name\n"
+            "(chrome, studio, gold, clay, jade, pearl, toon, normal)",
+            option_text(chosen)};
+}
+
 std::vector<std::string> map_look_names() {
     std::vector<std::string> names;
     std::error_code failure;

@@ -17,11 +17,8 @@
 
 #include "frontends/common/options.h"
 
-// --map's line in a front end's or tool's option table.
-constexpr OptionDoc MAP_OPTION = {"--map", "FILE|NAME",
-                                  "draw with this map: an env.map file, a PNG or JPEG picture (a\n"
-                                  "matcap, converted by glintorb-mkenv) or a bundled look's name\n"
-                                  "(chrome, studio, gold, clay, jade, pearl, toon, normal)"};
+// --map FILE|NAME, the tools' row: the map to draw with, into `chosen`.
+Option map_option(std::string& chosen);
 
 // The bundled looks installed beside the program, by name, sorted.
 std::vector<std::string> map_look_names();

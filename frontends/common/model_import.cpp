@@ -86,14 +86,11 @@ bool model_import_wants(const std::string& path) {
                        [&](const char* e) { return ext == e; });
 }
 
-bool ModelImport::take_option(int argc, char** argv, int& i, std::string& error) {
-    if (std::strcmp(argv[i], "--import-option") != 0) return false;
-    if (i + 1 >= argc) {
-        error = "--import-option needs a value (one option of glintorb-import, e.g. --crease=30)";
-        return true;
-    }
-    options_.push_back(argv[++i]);
-    return true;
+Option ModelImport::option() {
+    return {{"--import-option"}, "OPT",
+            "pass OPT on to glintorb-import (--crease=30) for a model in another\n"
+            "format than PLG, which it imports into a temporary PLG file first",
+            option_append(options_)};
 }
 
 bool ModelImport::prepare(ProgramArguments& program) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "frontends/common/output_file.h"
+#include "platform/video.h"
 
 namespace {
 struct FileCloser {
@@ -77,7 +78,7 @@ bool png_write_rgba(const std::string& path, int width, int height, const uint8_
 bool png_write_screen(const std::string& path, int width, int height, const uint8_t* pixels,
                       const uint8_t* dac, std::string* error) {
     uint8_t rgb[768];
-    for (int i = 0; i < 768; i++) rgb[i] = dac_to_8bit(dac[i]);
+    dac_to_rgb(dac, rgb);
     return png_write_indexed(path, width, height, pixels, rgb, error);
 }
 

@@ -8,6 +8,7 @@
 #include "frontends/common/gif_encoder.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 
 int record_stride(int presentations_per_second, int min_frame_cs) {
     int rate = std::clamp(presentations_per_second, 1, RECORD_MAX_RATE_HZ);
@@ -69,7 +70,7 @@ void Recorder::convert(const VisibleScreen& screen) {
         height = shaped_height;
     }
     next_rgb_.resize(768);
-    for (int i = 0; i < 768; i++) next_rgb_[size_t(i)] = dac_to_8bit(screen.dac[i]);
+    dac_to_rgb(screen.dac, next_rgb_.data());
     if (out_width_ == width && out_height_ == height) {
         next_.assign(source, source + size_t(width) * size_t(height));
     } else {

@@ -26,34 +26,26 @@ constexpr int THUMBNAIL_MAX_SIZE = 1024;
 // is one no triangle covered.
 constexpr int BACKGROUND_INDEX = 0;
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"-s", "SIZE", "the thumbnail's longer side in pixels, 1 to 1024"},
-    MAP_OPTION,
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
+int size = 0;
+std::string chosen_map;
 
-const ToolCommandLine COMMAND = {
+const OptionTable COMMAND = {
     "glintorb-thumbnailer",
     "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
     "Draws the model INPUT as glintorb first shows it, on a transparent background, into a\n"
     "4:3 PNG at most SIZE pixels wide. INPUT is a PLG file, or any format glintorb-import\n"
-    "reads when it is installed. On failure nothing is written.\n" +
-        options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
+    "reads when it is installed. On failure nothing is written.\n",
+    {
+        {{"-s"}, "SIZE", "the thumbnail's longer side in pixels, 1 to 1024",
+         option_int(size, 1, THUMBNAIL_MAX_SIZE, "-s takes 1 to 1024 pixels")},
+        map_option(chosen_map),
+    },
+    "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int size = 0;
-    std::string chosen_map;
-    std::vector<std::string> positional =
-        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
-            if (option == MAP_OPTION.name) {
-                chosen_map = value;
-            } else if (!options_int(value, 1, THUMBNAIL_MAX_SIZE, size)) {
-                COMMAND.usage_error("-s takes 1 to 1024 pixels");
-            }
-        });
+    std::vector<std::string> positional = COMMAND.parse(argc, argv);
     if (size == 0 || positional.size() != 2) COMMAND.usage_error("give -s SIZE, the model and the PNG to write");
     const std::string& model = positional[0];
     const std::string& output = positional[1];

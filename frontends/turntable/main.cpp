@@ -19,42 +19,40 @@ constexpr int TURNTABLE_RATE_HZ = 50;
 // The whole run, with the import of a large model of another format.
 constexpr int TURNTABLE_TIMEOUT_MS = 600000;
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"--mode", "N", "display mode 1 to 5 as the program's menu numbers them: 320x200 (written\n"
-                    "at 4:3), 640x400, 640x480, 800x600, 1024x768 (default 3)"},
-    {"--step", "DEG", "degrees the camera turns per frame, a divisor of 360 (default 2:\n"
-                      "180 frames)"},
-    {"--size", "PIXELS", "width of the GIF; frames are averaged down to it (default: the mode's)"},
-    MAP_OPTION,
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
+int mode = 3, step = 2, size = 0;
+std::string chosen_map;
 
-const ToolCommandLine COMMAND = {
+const OptionTable COMMAND = {
     "glintorb-turntable",
     "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS]\n"
     "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
     "by glintorb-headless. MODEL is a PLG file, or any format glintorb-import reads when it\n"
     "is installed. The map is env.map in the current folder when there is one, else the\n"
-    "installed default.\n" +
-        options_text(OPTIONS) + "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
+    "installed default.\n",
+    {
+        {{"--mode"}, "N",
+         "display mode 1 to 5 as the program's menu numbers them: 320x200 (written\n"
+         "at 4:3), 640x400, 640x480, 800x600, 1024x768 (default 3)",
+         option_int(mode, 1, 5, "--mode takes 1 to 5")},
+        {{"--step"}, "DEG", "degrees the camera turns per frame, a divisor of 360 (default 2:\n180 frames)",
+         [](const std::string& text) {
+             int n = 0;
+             if (!options_int(text, 1, 360, n) || 360 % n != 0) {
+                 return std::string("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
+             }
+             step = n;
+             return std::string();
+         }},
+        {{"--size"}, "PIXELS", "width of the GIF; frames are averaged down to it (default: the mode's)",
+         option_int(size, 16, 4096, "--size takes 16 to 4096 pixels")},
+        map_option(chosen_map),
+    },
+    "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int mode = 3, step = 2, size = 0;
-    std::string chosen_map;
-    std::vector<std::string> positional =
-        COMMAND.parse(argc, argv, OPTIONS, [&](const std::string& option, const std::string& value) {
-            if (option == MAP_OPTION.name) chosen_map = value;
-            if (option == "--mode" && !options_int(value, 1, 5, mode)) COMMAND.usage_error("--mode takes 1 to 5");
-            if (option == "--step" && (!options_int(value, 1, 360, step) || 360 % step != 0)) {
-                COMMAND.usage_error("--step takes a divisor of 360 (1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15 ...)");
-            }
-            if (option == "--size" && !options_int(value, 16, 4096, size)) {
-                COMMAND.usage_error("--size takes 16 to 4096 pixels");
-            }
-        });
+    std::vector<std::string> positional = COMMAND.parse(argc, argv);
     if (positional.size() != 2) COMMAND.usage_error("give a model and the GIF to write");
     const std::string& model = positional[0];
     std::filesystem::path out = std::filesystem::absolute(positional[1]);

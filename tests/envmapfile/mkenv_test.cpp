@@ -145,7 +145,7 @@ TEST(Mkenv, RefusesBadUseAndBadInput) {
         const char* message;   // part of the error stream
     };
     const Case cases[] = {
-        {{}, 2, "Usage: glintorb-mkenv"},
+        {{}, 2, "usage: glintorb-mkenv"},
         {{"a", "b", "c"}, 2, "too many arguments"},
         {{"-x", "out.map"}, 2, "unknown option -x"},
         {{"--decode", "env.map"}, 2, "--decode takes"},

@@ -15,6 +15,7 @@
 #include "frontends/common/map_choice.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/shared_files.h"
+#include "platform/video.h"
 #include "support/support.h"
 
 namespace {

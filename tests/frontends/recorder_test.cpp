@@ -9,6 +9,7 @@
 #include "frontends/common/aspect.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/recorder.h"
+#include "platform/video.h"
 #include "support/screens.h"
 
 namespace {

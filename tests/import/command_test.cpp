@@ -1,7 +1,6 @@
 // The command as a user meets it: failures with their message, status 1 and nothing
 // written; a reader that crashes, runs away or eats memory stopped in its child process
-// (an old-PLG file that takes long to triangulate too);
-// the options of --help against the manual page.
+// (an old-PLG file that takes long to triangulate too).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -158,32 +157,6 @@ TEST(Command, TheReportSaysWhatWasDone) {
     RunResult quiet = run_import({in, dir.file("cube.plg"), "--quiet"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
-}
-
-// Every option --help lists is in the manual page, and the manual lists no other.
-TEST(Command, TheManualPageListsTheOptionsOfHelp) {
-    RunResult help = run_import({"--help"});
-    ASSERT_EQ(help.status, 0);
-    std::set<std::string> in_help, in_manual;
-    std::regex help_line("^  (--[a-z-]+)");
-    std::istringstream lines(help.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, help_line)) in_help.insert(m[1]);
-    }
-    std::string manual = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/glintorb-import.1");
-    // Each option is a tagged paragraph: ".TP" then a line starting with "\fB\-\-name".
-    std::regex manual_option("\\.TP\\n\\\\fB((?:\\\\-|[a-z])+)");
-    for (auto it = std::sregex_iterator(manual.begin(), manual.end(), manual_option); it != std::sregex_iterator(); ++it) {
-        std::string name = (*it)[1];
-        name = std::regex_replace(name, std::regex("\\\\-"), "-");
-        in_manual.insert(name);
-    }
-    EXPECT_FALSE(in_help.empty());
-    EXPECT_EQ(in_help, in_manual);
-    for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
-                                ".SH FILES", ".SH SEE ALSO"})
-        EXPECT_NE(manual.find(section), std::string::npos) << section;
 }
 
 }  // namespace

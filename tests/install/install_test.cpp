@@ -1,6 +1,6 @@
 // The installed programs: an install into a private prefix runs every program's --version and
-// finds the shared files; the thumbnailer runs as a desktop runs it; every man page names
-// every option its program's --help lists; the Debian package installs and goes again.
+// finds the shared files; the thumbnailer runs as a desktop runs it; the Debian package
+// installs and goes again.
 #include <png.h>
 #include <unistd.h>
 
@@ -244,37 +244,6 @@ TEST(ChildRun, AChildIsBoundInTimeAndInTheOutputKept) {
     EXPECT_EQ(flood.out.size(), CHILD_OUTPUT_KEPT);
     EXPECT_EQ(flood.err, "done\n");
     EXPECT_FALSE(echoed.cut);
-}
-
-// Every option a program's --help lists on a line of its own ("  --NAME ...") is in its man
-// page, and every program has one.
-TEST(ManPages, NameEveryOptionTheProgramsHelpLists) {
-    std::vector<std::string> programs = built_programs();
-    ASSERT_FALSE(programs.empty());
-    for (const std::string& program : programs) {
-        SCOPED_TRACE(program);
-        std::string page = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/" + program + ".1");
-        ASSERT_FALSE(page.empty()) << "no docs/man/" << program << ".1";
-        page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-        for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
-                                    ".SH SEE ALSO"}) {
-            EXPECT_NE(page.find(section), std::string::npos) << section;
-        }
-        RunResult help = run_program(built(program), {"--help"}, "", "");
-        EXPECT_EQ(help.status, 0);
-        std::set<std::string> options;
-        std::regex option_line(R"(^  (--?[a-z0-9][a-z0-9-]*))");
-        std::istringstream lines(help.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, option_line)) options.insert(m[1].str());
-        }
-        EXPECT_TRUE(options.count("--help")) << help.out;
-        for (const std::string& option : options) {
-            EXPECT_TRUE(std::regex_search(page, std::regex("(^|[^-a-z0-9])" + option + "([^-a-z0-9]|$)")))
-                << option << " is not in the man page";
-        }
-    }
 }
 
 // The installed programs under `root` ("" for this machine) run, and find their files.

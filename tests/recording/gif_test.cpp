@@ -9,6 +9,7 @@
 #include "frontends/common/recorder.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "recording/gif_decode.h"
 #include "support/support.h"
 #include "support/screens.h"
@@ -123,7 +124,7 @@ TEST(GifFile, WritesThroughAPartFileOfItsOwn) {
 
 std::vector<uint8_t> as_shown_rgb(const VisibleScreen& s) {
     std::vector<uint8_t> rgb(768);
-    for (int i = 0; i < 768; i++) rgb[size_t(i)] = dac_to_8bit(s.dac[i]);
+    dac_to_rgb(s.dac, rgb.data());
     return rgb;
 }
 

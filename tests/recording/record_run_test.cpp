@@ -8,6 +8,7 @@
 
 #include "frontends/common/aspect.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "recording/gif_decode.h"
 #include "support/support.h"
 

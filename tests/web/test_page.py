@@ -503,7 +503,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(reading, ['Reading oldhouse with 26 vertexes and 16 polygons...'])
         self.assertIn(reading[0], self.js('return window.glintorb.console'))
 
-        # A 122 x 62 grid of quads under a comment: 15 128 triangles, beyond the 15 000.
+        # A 122 x 62 grid of quads under a comment: 15 128 triangles, beyond the 15 000, which
+        # the page simplifies as glintorb-import does.
         columns, rows = 122, 62
         grid = ['# too large for the program without simplifying',
                 f'grid {(columns + 1) * (rows + 1)} {columns * rows}']
@@ -512,15 +513,12 @@ class PageTest(unittest.TestCase):
                  f'{y * (columns + 1) + x + 1}' for y in range(rows) for x in range(columns)]
         self.open('?model=cube&mode=1')
         self.drop('grid.plg', ('\n'.join(grid) + '\n').encode())
-        self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
-                      'the refusal of the large file')
-        self.assertEqual(self.js('return window.glintorb.exitStatus'), 1)
-        text = self.js('return window.glintorb.console')
-        self.assertIn('grid.plg: old PLG (comments): the model has', text)
-        self.assertIn('more than the viewer\'s 15000 vertices and 15000 triangles', text)
-        self.assertIn("glintorb-import 'grid.plg' smaller.plg", text)
-        self.assertNotIn('Select mode:', text, 'the program started on a refused file')
-        self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
+                      'the page on the simplified file')
+        self.assertIn('grid.plg: old PLG (comments), converted as glintorb-import converts it: simplified from '
+                      '15128 triangles', self.js('return window.glintorb.console'))
+        self.first_picture()
+        self.end_run()
 
     def test_an_import_that_takes_too_long_is_stopped(self):
         """A PLG file whose import runs past the page's time (&importseconds=1; these thirty

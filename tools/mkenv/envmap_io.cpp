@@ -11,6 +11,7 @@
 #include "envmapfile/rdc.h"
 #include "frontends/common/output_file.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "tools/mkenv/mkenv.h"
 
 namespace {
@@ -117,6 +118,6 @@ bool read_envmap(const std::string& path, uint8_t* rgb, uint8_t* indices, std::s
     }
     uint8_t dac[ENVMAP_PALETTE_SIZE];
     envmap_unpack(contents.data(), dac, indices);
-    for (int i = 0; i < ENVMAP_PALETTE_SIZE; i++) rgb[i] = dac_to_8bit(dac[i]);
+    dac_to_rgb(dac, rgb);
     return true;
 }
