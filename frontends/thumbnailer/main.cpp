@@ -31,7 +31,7 @@ std::string chosen_map;
 
 const OptionTable COMMAND = {
     "glintorb-thumbnailer",
-    "usage: glintorb-thumbnailer -s SIZE INPUT OUTPUT.png\n"
+    "usage: glintorb-thumbnailer -s SIZE [--map FILE|NAME] INPUT OUTPUT.png\n"
     "Draws the model INPUT as glintorb first shows it, on a transparent background, into a\n"
     "4:3 PNG at most SIZE pixels wide. INPUT is a PLG file, or any format glintorb-import\n"
     "reads when it is installed. On failure nothing is written.\n",

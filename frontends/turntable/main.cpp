@@ -24,7 +24,7 @@ std::string chosen_map;
 
 const OptionTable COMMAND = {
     "glintorb-turntable",
-    "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS]\n"
+    "usage: glintorb-turntable MODEL OUT.gif [--mode N] [--step DEG] [--size PIXELS] [--map FILE|NAME]\n"
     "Writes one full turn of MODEL as an animated GIF that loops, 50 frames a second, drawn\n"
     "by glintorb-headless. MODEL is a PLG file, or any format glintorb-import reads when it\n"
     "is installed. The map is env.map in the current folder when there is one, else the\n"

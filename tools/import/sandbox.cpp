@@ -20,7 +20,8 @@ namespace {
 constexpr size_t MAX_REPLY_BYTES = size_t(20'000'000) * 3 * 4 * 4 + 4096;
 
 // Reply layout, all fields in the machine's byte order:
-//   u32 kind (0 mesh, 1 message), then for a message: u32 length, text;
+//   u32 kind (0 mesh, 1 message, 2 out of memory), then for a message or out of memory:
+//   u32 length, text (empty for out of memory);
 //   for a mesh: u32 format length, format text, u64 objects, u64 dropped, u32 up axis,
 //   u64 vertices, u64 triangles, floats (3 per vertex), u32 corners (3 per triangle),
 //   u64 colour words, each as u32 length and text, and when there are colour words,
