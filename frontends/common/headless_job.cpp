@@ -90,7 +90,12 @@ ChildResult HeadlessJob::run(const std::vector<std::string>& machine, const std:
     args.push_back("--");
     args.push_back(model_);
     args.insert(args.end(), program_args.begin(), program_args.end());
-    return child_run(sibling_program("glintorb-headless"), args, console, folder_, timeout_ms, {"TMPDIR=" + folder_});
+    ChildOptions options;
+    options.input = console;
+    options.dir = folder_;
+    options.environment = {"TMPDIR=" + folder_};
+    options.limits.timeout_ms = timeout_ms;
+    return child_run(sibling_program("glintorb-headless"), args, options);
 }
 
 std::string HeadlessJob::file(const std::string& name) const { return (fs::path(folder_) / name).string(); }

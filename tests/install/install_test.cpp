@@ -202,18 +202,24 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
 // The tools' runs of glintorb-headless end at their time limit, whatever the child does, and
 // keep a bounded part of what it writes.
 TEST(ChildRun, AChildIsBoundInTimeAndInTheOutputKept) {
+    auto within = [](int timeout_ms, std::string input = "") {
+        ChildOptions options;
+        options.limits.timeout_ms = timeout_ms;
+        options.input = std::move(input);
+        return options;
+    };
     auto start = std::chrono::steady_clock::now();
-    ChildResult hung = child_run("/bin/sleep", {"30"}, "", "", 300);
+    ChildResult hung = child_run("/bin/sleep", {"30"}, within(300));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(hung.timed_out);
     EXPECT_EQ(hung.status, -1);
     EXPECT_LT(seconds, 10.0);
-    ChildResult echoed = child_run("/bin/cat", {}, "console keys", "", 10000);
+    ChildResult echoed = child_run("/bin/cat", {}, within(10000, "console keys"));
     EXPECT_EQ(echoed.status, 0);
     EXPECT_EQ(echoed.out, "console keys");
-    EXPECT_EQ(child_run("/nonexistent/program", {}, "", "", 10000).status, 127);
+    EXPECT_EQ(child_run("/nonexistent/program", {}, within(10000)).status, 127);
     // A child writing more than is kept runs to its end; the rest of its output is dropped.
-    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, "", "", 20000);
+    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, within(20000));
     EXPECT_EQ(flood.status, 0);
     EXPECT_TRUE(flood.cut);
     EXPECT_EQ(flood.out.size(), CHILD_OUTPUT_KEPT);

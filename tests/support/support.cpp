@@ -21,7 +21,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     // The tests write into pipes of their own as well (a model fed through a FIFO): a reader
     // that goes away must not end the test runner.
     signal(SIGPIPE, SIG_IGN);
-    ChildResult child = child_run(program, args, input, dir, timeout_s * 1000);
+    ChildOptions options;
+    options.input = input;
+    options.dir = dir;
+    options.limits.timeout_ms = timeout_s * 1000;
+    ChildResult child = child_run(program, args, options);
     RunResult result;
     result.status = child.status;
     result.out = std::move(child.out);
