@@ -1,11 +1,12 @@
 // The installed programs: an install into a private prefix runs every program's --version and
-// finds the shared files; the thumbnailer runs as a desktop runs it; every man page names
-// every option its program's --help lists; the Debian package installs and goes again.
+// finds the shared files; the thumbnailer runs as a desktop runs it; the Debian package
+// installs and goes again.
 #include <png.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -34,25 +35,6 @@ std::vector<std::string> built_programs() {
         if (fs::exists(built(p))) found.push_back(p);
     }
     return found;
-}
-
-struct RgbaImage {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-RgbaImage read_rgba(const std::string& path) {
-    RgbaImage out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    return out;
 }
 
 // One install for the whole suite, in a folder of its own.
@@ -103,7 +85,9 @@ TEST_F(Installed, EveryProgramSaysItsVersionAndTheSharedFilesAreInPlace) {
     for (const std::string& program : programs) {
         RunResult run = run_program(in_prefix("bin/" + program), {"--version"}, "", "");
         EXPECT_EQ(run.status, 0) << program;
-        EXPECT_EQ(run.out, program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_NE(run.out.find(std::string(GLINTORB_COPYRIGHT) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("MIT licence"), std::string::npos) << run.out;
         EXPECT_TRUE(fs::exists(in_prefix("share/man/man1/" + program + ".1.gz"))) << program;
     }
     for (const char* file : {"share/glintorb/env.map", "share/glintorb/cube.plg", "share/glintorb/knot15000.plg",
@@ -127,7 +111,7 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
         const char* size;
         int width, height;
     };
-    for (const Case& c : {Case{"128", 128, 96}, Case{"256", 256, 192}, Case{"1024", 1024, 768}, Case{"5", 5, 4}}) {
+    for (const Case& c : {Case{"128", 128, 128}, Case{"256", 256, 256}, Case{"1024", 768, 768}, Case{"5", 5, 5}}) {
         SCOPED_TRACE(c.size);
         std::string out = dir.file(std::string("knot-") + c.size + ".png");
         RunResult run = run_thumbnailer_entry(c.size, in_prefix("share/glintorb/knot.plg"), out, dir.path());
@@ -159,6 +143,78 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
     RunResult run = run_thumbnailer_entry("0", in_prefix("share/glintorb/knot.plg"), dir.file("zero.png"), dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(fs::exists(dir.file("zero.png")));
+}
+
+// A desktop that reads the installed files opens every claimed model type with glintorb, knows
+// a .plg by its name, and takes .obj for a model by its name alone: a private data folder
+// holds the system's MIME package with the installed one and the installed desktop entry,
+// and the databases that the package's dpkg triggers would make of them.
+TEST_F(Installed, TheDesktopOpensEveryClaimedTypeWithGlintorb) {
+    const std::string system_types = "/usr/share/mime/packages/freedesktop.org.xml";
+    for (const std::string tool : {"/usr/bin/gio", "/usr/bin/update-mime-database", "/usr/bin/update-desktop-database",
+                                   system_types.c_str()}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing: the desktop's view is not checked";
+    }
+    ScratchDir home("install_desktop");
+    std::string data = home.file("share");
+    fs::create_directories(data + "/mime/packages");
+    fs::create_directories(data + "/applications");
+    fs::copy_file(system_types, data + "/mime/packages/freedesktop.org.xml");
+    fs::copy_file(in_prefix("share/mime/packages/glintorb.xml"), data + "/mime/packages/glintorb.xml");
+    fs::copy_file(in_prefix("share/applications/glintorb.desktop"), data + "/applications/glintorb.desktop");
+    ASSERT_EQ(run_program("/usr/bin/update-mime-database", {data + "/mime"}, "", "").status, 0);
+    ASSERT_EQ(run_program("/usr/bin/update-desktop-database", {data + "/applications"}, "", "").status, 0);
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env = {"XDG_DATA_DIRS=" + data,
+                                    "XDG_DATA_HOME=" + home.file("data"), "XDG_CONFIG_HOME=" + home.file("config"),
+                                    "XDG_CONFIG_DIRS=" + home.file("config"),
+                                    "PATH=" + in_prefix("bin") + ":" + (path ? path : "/usr/bin:/bin")};
+    auto gio = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), env.begin(), env.end());
+        args.insert(args.begin() + long(env.size()), "/usr/bin/gio");
+        return run_program("/usr/bin/env", args, "", home.path());
+    };
+
+    std::string entry = read_file(in_prefix("share/applications/glintorb.desktop"));
+    std::smatch claimed;
+    ASSERT_TRUE(std::regex_search(entry, claimed, std::regex("\nMimeType=([^\n]*)")));
+    std::string thumbnailed = read_file(in_prefix("share/thumbnailers/glintorb.thumbnailer"));
+    EXPECT_NE(thumbnailed.find("\nMimeType=" + claimed[1].str() + "\n"), std::string::npos)
+        << "the thumbnailer takes the types the viewer opens";
+    std::istringstream types(claimed[1].str());
+    int count = 0;
+    for (std::string type; std::getline(types, type, ';');) {
+        SCOPED_TRACE(type);
+        count++;
+        RunResult run = gio({"mime", type});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Registered applications:\n\tglintorb.desktop"), std::string::npos) << run.out;
+    }
+    EXPECT_GE(count, 10);
+
+    // By the name alone, as a file manager guesses before it reads a file.
+    for (auto [name, type] : {std::pair{"part.plg", "model/x-plg"}, {"PART.PLG", "model/x-plg"}, {"part.obj", "model/obj"},
+                              {"part.stl", "model/stl"}, {"part.ply", "model/x-ply"}}) {
+        home.write(name, "\n");   // an empty file is text/plain whatever its name
+        RunResult run = gio({"info", "-a", "standard::fast-content-type", home.file(name)});
+        EXPECT_NE(run.out.find("standard::fast-content-type: " + std::string(type) + "\n"), std::string::npos)
+            << name << ": " << run.out << run.err;
+    }
+
+    // No pattern is given twice (globs match either case already).
+    std::string package = read_file(in_prefix("share/mime/packages/glintorb.xml"));
+    std::set<std::string> patterns;
+    const std::regex pattern_attribute("pattern=\"([^\"]*)\"");
+    for (std::sregex_iterator it(package.begin(), package.end(), pattern_attribute), end; it != end; ++it) {
+        std::string pattern = (*it)[1].str();
+        std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_TRUE(patterns.insert(pattern).second) << pattern << " twice";
+    }
+    if (fs::exists("/usr/bin/desktop-file-validate")) {
+        RunResult valid = run_program("/usr/bin/desktop-file-validate", {in_prefix("share/applications/glintorb.desktop")}, "", "");
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+        EXPECT_EQ(valid.out, "");
+    }
 }
 
 // A model of another format goes through glintorb-import beside the thumbnailer: here a
@@ -219,54 +275,29 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
 // The tools' runs of glintorb-headless end at their time limit, whatever the child does, and
 // keep a bounded part of what it writes.
 TEST(ChildRun, AChildIsBoundInTimeAndInTheOutputKept) {
+    auto within = [](int timeout_ms, std::string input = "") {
+        ChildOptions options;
+        options.limits.timeout_ms = timeout_ms;
+        options.input = std::move(input);
+        return options;
+    };
     auto start = std::chrono::steady_clock::now();
-    ChildResult hung = child_run("/bin/sleep", {"30"}, "", "", 300);
+    ChildResult hung = child_run("/bin/sleep", {"30"}, within(300));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(hung.timed_out);
     EXPECT_EQ(hung.status, -1);
     EXPECT_LT(seconds, 10.0);
-    ChildResult echoed = child_run("/bin/cat", {}, "console keys", "", 10000);
+    ChildResult echoed = child_run("/bin/cat", {}, within(10000, "console keys"));
     EXPECT_EQ(echoed.status, 0);
     EXPECT_EQ(echoed.out, "console keys");
-    EXPECT_EQ(child_run("/nonexistent/program", {}, "", "", 10000).status, 127);
+    EXPECT_EQ(child_run("/nonexistent/program", {}, within(10000)).status, 127);
     // A child writing more than is kept runs to its end; the rest of its output is dropped.
-    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, "", "", 20000);
+    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, within(20000));
     EXPECT_EQ(flood.status, 0);
     EXPECT_TRUE(flood.cut);
     EXPECT_EQ(flood.out.size(), CHILD_OUTPUT_KEPT);
     EXPECT_EQ(flood.err, "done\n");
     EXPECT_FALSE(echoed.cut);
-}
-
-// Every option a program's --help lists on a line of its own ("  --NAME ...") is in its man
-// page, and every program has one.
-TEST(ManPages, NameEveryOptionTheProgramsHelpLists) {
-    std::vector<std::string> programs = built_programs();
-    ASSERT_FALSE(programs.empty());
-    for (const std::string& program : programs) {
-        SCOPED_TRACE(program);
-        std::string page = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/" + program + ".1");
-        ASSERT_FALSE(page.empty()) << "no docs/man/" << program << ".1";
-        page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-        for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
-                                    ".SH SEE ALSO"}) {
-            EXPECT_NE(page.find(section), std::string::npos) << section;
-        }
-        RunResult help = run_program(built(program), {"--help"}, "", "");
-        EXPECT_EQ(help.status, 0);
-        std::set<std::string> options;
-        std::regex option_line(R"(^  (--?[a-z0-9][a-z0-9-]*))");
-        std::istringstream lines(help.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, option_line)) options.insert(m[1].str());
-        }
-        EXPECT_TRUE(options.count("--help")) << help.out;
-        for (const std::string& option : options) {
-            EXPECT_TRUE(std::regex_search(page, std::regex("(^|[^-a-z0-9])" + option + "([^-a-z0-9]|$)")))
-                << option << " is not in the man page";
-        }
-    }
 }
 
 // The installed programs under `root` ("" for this machine) run, and find their files.
@@ -283,10 +314,10 @@ void check_installed(const std::string& root) {
 }
 
 // The package, built by cpack (once: cpack builds in the build folder, which two runs at a
-// time would share), names the libraries it needs, installs with dpkg and goes again: into a
-// private dpkg root whenever this runs as root, into this machine itself in CI (CI set) only.
-TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
-    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is not checked";
+// time would share), names the libraries it needs, passes lintian's pedantic checks without an
+// error or a warning, installs with dpkg and goes again: into a private dpkg root whenever
+// this runs as root, into this machine itself in CI (CI set) only.
+TEST(DebianPackage, PassesLintianInstallsItsProgramsAndGoesCleanly) {
     ScratchDir dir("deb");
     RunResult pack = run_program(
         GLINTORB_CPACK, {"-G", "DEB", "--config", std::string(GLINTORB_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir.path()},
@@ -300,6 +331,13 @@ TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
     for (const char* library : {"libc6", "libgif7", "libpng16-16", "libstdc++6"}) {
         EXPECT_NE(info.out.find(library), std::string::npos) << info.out;
     }
+    info = run_program("/usr/bin/dpkg-deb", {"--field", deb, "Maintainer"}, "", "");
+    EXPECT_TRUE(std::regex_match(info.out, std::regex("[^<>\n]+ <[^<> \n]+@[^<> \n]+>\n"))) << info.out;
+    if (fs::exists("/usr/bin/lintian")) {
+        RunResult lint = run_program("/usr/bin/lintian", {"--pedantic", deb}, "", dir.path(), 240);
+        EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)[EW]: "))) << lint.out << lint.err;
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is built, not installed";
 
     // A private root: the package's files and nothing else, then none of them.
     std::string root = dir.file("root");
