@@ -31,6 +31,7 @@
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "render/workers.h"
 
 namespace {
 
