@@ -37,5 +37,5 @@ void surroundings_retrace();
 void surroundings_video_mode_changed(int width, int height);
 // surroundings_interrupt_vector_set: the DPMI host's vector set (interrupts.cpp).
 void surroundings_interrupt_vector_set(int vector);
-// surroundings_program_ending: the machine's way-out handler (machine.cpp).
+// surroundings_program_ending: the machine's way-out handler (machine_run.cpp).
 void surroundings_program_ending(int status);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontends/common/framing.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/output_file.h"
@@ -89,7 +90,12 @@ ChildResult HeadlessJob::run(const std::vector<std::string>& machine, const std:
     args.push_back("--");
     args.push_back(model_);
     args.insert(args.end(), program_args.begin(), program_args.end());
-    return child_run(sibling_program("glintorb-headless"), args, console, folder_, timeout_ms, {"TMPDIR=" + folder_});
+    ChildOptions options;
+    options.input = console;
+    options.dir = folder_;
+    options.environment = {"TMPDIR=" + folder_};
+    options.limits.timeout_ms = timeout_ms;
+    return child_run(sibling_program("glintorb-headless"), args, options);
 }
 
 std::string HeadlessJob::file(const std::string& name) const { return (fs::path(folder_) / name).string(); }
@@ -103,4 +109,11 @@ std::string child_failure(const ChildResult& result) {
     std::string status = result.status == 127 ? "the program could not be started"
                                               : "status " + std::to_string(result.status);
     return said.empty() ? status : status + ": " + said;
+}
+
+std::string fit_failure(const std::string& what, const std::string& model, const ChildResult& result) {
+    if (!result.timed_out && result.status == 1 && result.err.find(FRAMING_NO_POLYGON) != std::string::npos) {
+        return what + " of " + model + ": " + model + " " + FRAMING_NO_POLYGON;
+    }
+    return what + " of " + model + ": " + child_failure(result);
 }

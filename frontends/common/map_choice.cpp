@@ -56,7 +56,9 @@ bool convert_picture(const std::string& picture, const std::string& target, std:
         *error = picture + ": a picture as the map needs glintorb-mkenv, which is not installed beside this program";
         return false;
     }
-    ChildResult run = child_run(mkenv, {"--", picture, target}, "", "", MKENV_TIMEOUT_MS);
+    ChildOptions options;
+    options.limits.timeout_ms = MKENV_TIMEOUT_MS;
+    ChildResult run = child_run(mkenv, {"--", picture, target}, options);
     if (run.status == 0 && !run.timed_out) return true;
     *error = child_reason(run);
     return false;

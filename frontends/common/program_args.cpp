@@ -13,6 +13,15 @@ void ProgramArguments::set_first(const std::string& model) {
     point();
 }
 
+void ProgramArguments::set(size_t position, const std::string& text) {
+    if (position < strings_.size()) {
+        strings_[position] = text;
+    } else if (position == strings_.size()) {
+        strings_.push_back(text);
+    }
+    point();
+}
+
 void ProgramArguments::point() {
     argv_.clear();
     for (std::string& s : strings_) argv_.push_back(s.data());

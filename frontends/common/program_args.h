@@ -18,6 +18,9 @@ public:
     const char* first() const { return strings_.size() > 1 ? strings_[1].c_str() : nullptr; }
     // Puts another model in the first program argument's place (the model import hand-off).
     void set_first(const std::string& model);
+    // Program argument `position` (1: the model, 2: dth, ...) as `text`; appended when it is
+    // the next one.
+    void set(size_t position, const std::string& text);
 
 private:
     void point();

@@ -23,7 +23,7 @@
 
 #include "frontends/common/png_image.h"
 #include "frontends/common/start.h"
-#include "frontends/common/font_table.h"
+#include "frontends/common/builtin_font.h"
 #include "frontends/common/mouse.h"
 #include "frontends/common/set1_keys.h"
 #include "frontends/common/text_screen.h"
@@ -124,7 +124,7 @@ VisibleScreen text_picture;       // the text screen as last drawn
 TextScreenView text_view;
 bool showing_text = false;        // the canvas shows the text screen
 double text_since_ms = 0;         // when it appeared
-ConsoleFont console_font;         // read at the first animation frame
+ConsoleFont console_font;         // the built-in font, read at the first animation frame
 bool console_font_read = false;
 std::vector<uint32_t> canvas_rgba;   // what the canvas shows: 8-bit red, green, blue, alpha
 int canvas_width = 0, canvas_height = 0;
@@ -132,14 +132,11 @@ std::set<int> held;               // keys whose press went to the PC: (extended 
 MouseKeys mouse;                  // the mouse and the touch gestures as keys, in graphics only
 bool graphics_shown = false;      // the canvas shows the program's pictures
 
-// The page's packed copy of the console font's glyph table (frontends/common/font_table.h).
-constexpr char WEB_CONSOLE_FONT[] = "/glintorb/console.font";
-
 const ConsoleFont& font() {
     if (!console_font_read) {
         console_font_read = true;
         std::string error;
-        if (!font_table_load(WEB_CONSOLE_FONT, console_font, &error)) {
+        if (!builtin_font(console_font, &error)) {
             EM_ASM({ console.warn('glintorb page: no console font (' + UTF8ToString($0) + '): the text screen shows no characters'); },
                    error.c_str());
         }

@@ -26,7 +26,7 @@ if(GLINTORB_MESHOPT_INCLUDE)
   set(web_meshopt_header ${GLINTORB_MESHOPT_INCLUDE}/meshoptimizer.h)
 endif()
 
-if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
+if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_table)
   # Debian's emscripten finds its JavaScript tools' modules through NODE_PATH.
   set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
@@ -38,15 +38,6 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
             ${GLINTORB_WEB_SOURCE}/npm.cmake
     COMMENT "Installing the web page's npm packages")
   add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
-
-  # The text screen's font as a glyph table (the page has no zlib to read the PSF file).
-  set(web_font ${CMAKE_BINARY_DIR}/web-font/console.font)
-  add_custom_command(OUTPUT ${web_font}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
-    COMMAND glintorb-fonttable ${web_font}
-    DEPENDS glintorb-fonttable
-    COMMENT "Writing the web page's console font table")
-  add_custom_target(web_font DEPENDS ${web_font})
 
   # The page's favicon: the knot as the program draws it, by glintorb-thumbnailer.
   set(web_icon "")
@@ -69,14 +60,14 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
       -DGLINTORB_NPM_MODULES=${CMAKE_BINARY_DIR}/web-npm/node_modules
       -DGLINTORB_MESHOPT_HEADER=${web_meshopt_header} -DGLINTORB_ICON=${web_icon}
-      -DGLINTORB_CONSOLE_FONT=${web_font}
+      -DGLINTORB_CONSOLE_FONT=${GLINTORB_FONT_TABLE}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    DEPENDS default_envmap web_npm web_font web_icon)
+    DEPENDS default_envmap web_npm font_table web_icon)
 else()
   add_custom_target(web
-    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv and GLINTORB_WEB=ON"
+    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv, the console font and GLINTORB_WEB=ON"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 

@@ -31,6 +31,7 @@
 #include "frontends/common/model_import.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/start.h"
+#include "frontends/common/builtin_font.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/shared_files.h"
 #include "frontends/common/text_screen.h"
@@ -515,10 +516,11 @@ public:
         }
         arguments = plan_.arguments;
 
-        std::string font_error;
-        if (!psf_font_load(PSF_CONSOLE_FONT, font_, &font_error)) {
-            std::fprintf(stderr, "glintorb: no console font (%s): the text screen shows no characters\n",
-                         font_error.c_str());
+        // The built-in font; the console font's file only in a build that has none.
+        std::string builtin_error, font_error;
+        if (!builtin_font(font_, &builtin_error) && !psf_font_load(PSF_CONSOLE_FONT, font_, &font_error)) {
+            std::fprintf(stderr, "glintorb: no console font (%s; %s): the text screen shows no characters\n",
+                         builtin_error.c_str(), font_error.c_str());
         }
         options_.model = plan_.title_model.empty() ? nullptr : plan_.title_model.c_str();
         options_.hold_at_end = !console && !exit_at_end;

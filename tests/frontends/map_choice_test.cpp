@@ -74,7 +74,7 @@ TEST(MapChoice, RefusesInOneLineAndLeavesNothing) {
 }
 
 // Every colour of the thumbnail is one of the chosen map's, whichever way it is chosen, in a
-// folder with no env.map.
+// folder with no env.map (at 480, the side of 640 x 480's centre square, nothing is averaged).
 TEST(MapChoice, TheThumbnailerDrawsWithTheChosenMap) {
     ScratchDir dir("map-thumbnail");
     fs::copy_file(fixture("quadrants.jpg"), dir.file("matcap.jpg"));
@@ -83,7 +83,7 @@ TEST(MapChoice, TheThumbnailerDrawsWithTheChosenMap) {
         SCOPED_TRACE(value);
         std::string error;
         ASSERT_TRUE(map_install(value == "gold" ? value : dir.file(value), dir.file("expected.map"), &error)) << error;
-        RunResult r = run_program(thumbnailer, {"--map", value, "-s", "640", data_path("torus.plg"), "thumb.png"}, "",
+        RunResult r = run_program(thumbnailer, {"--map", value, "-s", "480", data_path("torus.plg"), "thumb.png"}, "",
                                   dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         // The chosen map's colours, as the screen shows them (8-bit from the 6-bit DAC).

@@ -91,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Command, AKilledImportLeavesNoReaderRunning) {
     ScratchDir dir("import-killed");
     std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
-    ChildResult run = child_run(GLINTORB_IMPORT_EXE, {in, dir.file("out.plg"), "--timeout", "60"}, "", "", 500,
-                                {"GLINTORB_IMPORT_TEST_FAULT=spin"});
+    ChildOptions options;
+    options.environment = {"GLINTORB_IMPORT_TEST_FAULT=spin"};
+    options.limits.timeout_ms = 500;
+    ChildResult run = child_run(GLINTORB_IMPORT_EXE, {in, dir.file("out.plg"), "--timeout", "60"}, options);
     ASSERT_TRUE(run.timed_out);
     // Processes whose command line names this test's input: the import and its reader.
     auto running = [&] {

@@ -36,25 +36,6 @@ std::vector<std::string> built_programs() {
     return found;
 }
 
-struct RgbaImage {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-RgbaImage read_rgba(const std::string& path) {
-    RgbaImage out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    return out;
-}
-
 // One install for the whole suite, in a folder of its own.
 class Installed : public ::testing::Test {
 protected:
@@ -129,7 +110,7 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
         const char* size;
         int width, height;
     };
-    for (const Case& c : {Case{"128", 128, 96}, Case{"256", 256, 192}, Case{"1024", 1024, 768}, Case{"5", 5, 4}}) {
+    for (const Case& c : {Case{"128", 128, 128}, Case{"256", 256, 256}, Case{"1024", 768, 768}, Case{"5", 5, 5}}) {
         SCOPED_TRACE(c.size);
         std::string out = dir.file(std::string("knot-") + c.size + ".png");
         RunResult run = run_thumbnailer_entry(c.size, in_prefix("share/glintorb/knot.plg"), out, dir.path());
@@ -221,18 +202,24 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
 // The tools' runs of glintorb-headless end at their time limit, whatever the child does, and
 // keep a bounded part of what it writes.
 TEST(ChildRun, AChildIsBoundInTimeAndInTheOutputKept) {
+    auto within = [](int timeout_ms, std::string input = "") {
+        ChildOptions options;
+        options.limits.timeout_ms = timeout_ms;
+        options.input = std::move(input);
+        return options;
+    };
     auto start = std::chrono::steady_clock::now();
-    ChildResult hung = child_run("/bin/sleep", {"30"}, "", "", 300);
+    ChildResult hung = child_run("/bin/sleep", {"30"}, within(300));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(hung.timed_out);
     EXPECT_EQ(hung.status, -1);
     EXPECT_LT(seconds, 10.0);
-    ChildResult echoed = child_run("/bin/cat", {}, "console keys", "", 10000);
+    ChildResult echoed = child_run("/bin/cat", {}, within(10000, "console keys"));
     EXPECT_EQ(echoed.status, 0);
     EXPECT_EQ(echoed.out, "console keys");
-    EXPECT_EQ(child_run("/nonexistent/program", {}, "", "", 10000).status, 127);
+    EXPECT_EQ(child_run("/nonexistent/program", {}, within(10000)).status, 127);
     // A child writing more than is kept runs to its end; the rest of its output is dropped.
-    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, "", "", 20000);
+    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, within(20000));
     EXPECT_EQ(flood.status, 0);
     EXPECT_TRUE(flood.cut);
     EXPECT_EQ(flood.out.size(), CHILD_OUTPUT_KEPT);

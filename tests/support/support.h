@@ -46,6 +46,14 @@ std::string default_envmap_path();
 // cannot be read.
 std::vector<uint8_t> envmap_palette(const std::string& path);
 
+// An RGBA PNG read back (thumbnails), 8-bit red, green, blue, alpha per pixel.
+struct RgbaImage {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+RgbaImage read_rgba(const std::string& path);
+
 // ---- Names of parameterized cases -----------------------------------------------------------
 // A case's name for gtest and ctest from readable text: letters and digits kept, every run of
 // other characters one underscore, at most 60 characters; "case" for text with neither.

@@ -20,16 +20,16 @@ function glintorbFit(monitor, canvas) {
       const column = monitor.parentElement.clientWidth;
       const top = monitor.getBoundingClientRect().top + window.scrollY;
       const below = window.innerHeight - top - MARGIN_PX;
-      width = Math.max(SMALLEST_WIDTH_PX, Math.floor(Math.min(column, below * 4 / 3) / 4) * 4);
+      width = Math.max(SMALLEST_WIDTH_PX, Math.floor(Math.min(column, below * 4 / 3)));
       height = width * 3 / 4;
       monitor.style.width = `${width}px`;
       monitor.style.height = `${height}px`;
     }
-    // Whole numbers of the screen's own pixels (several to a CSS pixel on dense screens).
-    const ratio = window.devicePixelRatio || 1;
+    // Whole numbers of CSS pixels: on a dense screen (a phone's three screen pixels to one) a
+    // picture wider than the box is shrunk to it smoothly, which there still draws every row.
     const box = Math.min(width, Math.floor(height * 4 / 3));
-    const scale = Math.floor(box * ratio / canvas.width);
-    const shown = scale >= 1 ? scale * canvas.width / ratio : box;
+    const scale = Math.floor(box / canvas.width);
+    const shown = scale >= 1 ? scale * canvas.width : box;
     canvas.style.width = `${shown}px`;
     canvas.style.height = `${shown * 3 / 4}px`;
     canvas.classList.toggle('sharp', scale >= 1);

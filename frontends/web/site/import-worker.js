@@ -73,11 +73,18 @@ function flatten(glb, maxTriangles) {
     }
     return out;
   };
+  // The transforms are worked out in single precision, in the order assimp's matrix and vector
+  // products take, so the positions are the very numbers glintorb-import's reader has.
+  const f = Math.fround;
   const multiply = (a, b) => {   // 4 x 4, row-major
-    const out = new Array(16).fill(0);
-    for (let r = 0; r < 4; r++)
-      for (let c = 0; c < 4; c++)
-        for (let k = 0; k < 4; k++) out[4 * r + c] += a[4 * r + k] * b[4 * k + c];
+    const out = new Array(16);
+    for (let r = 0; r < 4; r++) {
+      for (let c = 0; c < 4; c++) {
+        let sum = f(a[4 * r] * b[c]);
+        for (let k = 1; k < 4; k++) sum = f(sum + f(a[4 * r + k] * b[4 * k + c]));
+        out[4 * r + c] = sum;
+      }
+    }
     return out;
   };
   // A node's own transform, row-major: its matrix (column-major in the file), or T * R * S.
@@ -123,9 +130,9 @@ function flatten(glb, maxTriangles) {
       }
       if (kept === 0) continue;
       for (let i = 0; i < v.length; i += 3) {
-        positions.push(m[0] * v[i] + m[1] * v[i + 1] + m[2] * v[i + 2] + m[3],
-          m[4] * v[i] + m[5] * v[i + 1] + m[6] * v[i + 2] + m[7],
-          m[8] * v[i] + m[9] * v[i + 1] + m[10] * v[i + 2] + m[11]);
+        for (let r = 0; r < 12; r += 4) {
+          positions.push(f(f(f(f(m[r] * v[i]) + f(m[r + 1] * v[i + 1])) + f(m[r + 2] * v[i + 2])) + m[r + 3]));
+        }
       }
     }
     const children = node.children || [];
