@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/stage.h"
+#include "support/stage.h"
 #include "render/workers.h"
 #include "support/support.h"
 
