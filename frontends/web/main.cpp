@@ -36,9 +36,10 @@
 namespace {
 
 // The program thread's presentations and the page's animation frames. At each presentation
-// the program copies the visible screen when the page has asked for a new picture since the
-// last copy; paced, it first waits for that request, so it presents once per animation frame
-// as it would once per refresh of a monitor.
+// the program brings its copy of the visible screen up to date when the page has asked for a
+// new picture since the last one (copying it only when it differs); paced, it first waits for
+// that request, so it presents once per animation frame as it would once per refresh of a
+// monitor.
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
@@ -48,8 +49,13 @@ public:
         ++presentations_;
         if (paced_) wanted_.wait(guard, [this] { return page_wants_ || ending_; });
         if (!page_wants_) return;
-        if (!video_visible_screen(latest_)) latest_ = VisibleScreen{};
-        have_latest_ = true;
+        bool changed = false;
+        if (!video_visible_screen_update(latest_, &changed)) {
+            changed = latest_.width != 0;
+            latest_ = VisibleScreen{};
+        }
+        presented_ = true;
+        picture_changed_ = picture_changed_ || changed;
         page_wants_ = false;
     }
 
@@ -58,7 +64,8 @@ public:
         text_mode_ = width <= 0 || height <= 0;
         if (text_mode_) {
             latest_ = VisibleScreen{};
-            have_latest_ = true;
+            presented_ = true;
+            picture_changed_ = true;
         }
     }
 
@@ -74,13 +81,16 @@ public:
         MAIN_THREAD_ASYNC_EM_ASM({ Module.glintorbEnded($0); }, status);
     }
 
-    // Page thread, at an animation frame: takes the latest picture (an empty one in text mode)
-    // into `shown`. Answers true when `shown` changed.
-    bool take_picture(VisibleScreen& shown) {
+    // Page thread, at an animation frame: answers whether the program presented since the
+    // last call, and when the picture it presented differs from `shown`, copies it there (an
+    // empty one in text mode) and sets *changed. A still picture is not copied again.
+    bool take_picture(VisibleScreen& shown, bool* changed) {
         std::lock_guard<std::mutex> guard(lock_);
-        if (!have_latest_) return false;
-        std::swap(shown, latest_);
-        have_latest_ = false;
+        *changed = false;
+        if (!presented_) return false;
+        if (picture_changed_) shown = latest_;
+        *changed = picture_changed_;
+        presented_ = picture_changed_ = false;
         return true;
     }
 
@@ -109,11 +119,12 @@ private:
     std::condition_variable wanted_;
     bool paced_ = true;
     bool page_wants_ = false;     // the page drew the previous picture and wants a new one
-    bool have_latest_ = false;    // latest_ holds a picture the page has not taken yet
+    bool presented_ = false;      // a presentation the page has not taken yet
+    bool picture_changed_ = false;   // ...whose picture latest_ the page has not copied
     bool text_mode_ = true;
     bool ending_ = false;
     uint32_t presentations_ = 0;
-    VisibleScreen latest_;
+    VisibleScreen latest_;        // the last picture presented, kept to compare the next with
 };
 
 WebMonitor monitor;
@@ -235,7 +246,8 @@ EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type_ahead(uint8_t(c
 // mode that is the text screen, whenever it or its cursor changed; the cursor is left out once
 // the program has `ended`.
 EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int ended) {
-    bool changed = monitor.take_picture(shown);
+    bool changed = false;
+    const bool presented = monitor.take_picture(shown, &changed);
     int drawn = 0;
     if (monitor.text_mode()) {
         if (graphics_shown) release_mouse();
@@ -255,7 +267,7 @@ EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int ended) {
         // The mouse's keys change while the program waits in its retrace, so a wheel notch or
         // a click lasts exactly one pass of its loop.
         MouseKeys::Bytes bytes;
-        mouse.refresh(changed, uint32_t(now_ms), bytes);
+        mouse.refresh(presented, uint32_t(now_ms), bytes);
         send_bytes(bytes);
         if (changed) {
             to_canvas(shown, shown_palette);

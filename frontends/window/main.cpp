@@ -183,9 +183,12 @@ private:
             handoff_.mode_applied();
         }
         if (work.frame) {
-            // The program waits in its retrace until frame_shown: the screen is still.
-            if (graphics_width_ > 0 && video_visible_screen(shown_)) {
-                window_.show(shown_, true);
+            // The program waits in its retrace until frame_shown: the screen is still. A frame
+            // the same as the one shown is neither converted nor uploaded again: the window
+            // shows it already (a resize or an expose redraws it from the texture).
+            bool changed = false;
+            if (graphics_width_ > 0 && video_visible_screen_update(shown_, &changed)) {
+                if (changed) window_.show(shown_, true);
                 if (recorder_.recording()) record(clock_.count());
             }
             if (graphics_width_ > 0) mouse(&MouseKeys::refresh, true);
