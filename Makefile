@@ -4,6 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 MODEL ?= knot
+MAP ?=
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The build and the viewer; the tests, benchmarks and fuzzing; the window's tests; recordings
@@ -35,11 +36,11 @@ build: setup
 
 # The viewer on a bundled model, in $(BUILD)/share/glintorb/ where the build puts env.map and the models.
 run: build
-	@scripts/run.sh $(BUILD) $(MODEL)
+	@scripts/run.sh $(BUILD) $(MODEL) $(MAP)
 
 # The scripted headless demo alone.
 demo: build
-	@scripts/demo.sh $(BUILD) $(MODEL)
+	@scripts/demo.sh $(BUILD) $(MODEL) $(MAP)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
