@@ -42,6 +42,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "render/workers.h"
 #include "frontends/window/launch.h"
 #include "frontends/common/mouse.h"
 #include "frontends/common/gif_encoder.h"
@@ -529,6 +530,7 @@ public:
         options_.hold_at_end = !console && !exit_at_end;
         options_.screenshot_folder = plan_.screenshot_folder;
         options_.font = &font_;
+        workers_set_paced(true);   // the program waits for the display's refresh at every frame
         return START_GO_ON;
     }
 
