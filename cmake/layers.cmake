@@ -8,7 +8,7 @@
 #   devices    platform/: the device headers
 #   frontends  frontends/: the device headers, the front ends' headers, and of the logic only
 #              GLINTORB_FRONTEND_LOGIC_HEADERS (the program's entry, the renderer's
-#              worker count)
+#              worker count, the camera the mouse reads as the loop starts)
 #   tools      tools/: the logic's headers (the file formats), the device headers,
 #              frontends/common/, tools/
 #
@@ -18,7 +18,7 @@ set(GLINTORB_VIEWS ${CMAKE_BINARY_DIR}/include)
 set(GLINTORB_GENERATED ${GLINTORB_VIEWS}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/glintorb_version.h.in ${GLINTORB_GENERATED}/glintorb_version.h @ONLY)
 
-set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h display/limits.h render/workers.h)
+set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h display/limits.h render/workers.h render/camera.h)
 
 file(GLOB LOGIC_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/driver/*.h ${CMAKE_SOURCE_DIR}/scene/*.h ${CMAKE_SOURCE_DIR}/render/*.h
