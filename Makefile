@@ -11,12 +11,12 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 PACKAGES := cmake make g++ pkg-config libpng-dev libsdl2-dev libjpeg-dev libimagequant-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
             xvfb xauth xdotool imagemagick libx11-dev \
-            libgif-dev dpkg-dev \
+            libgif-dev dpkg-dev lintian \
             zlib1g-dev console-setup-linux \
             libassimp-dev libmeshoptimizer-dev assimp-testmodels \
             emscripten chromium chromium-driver python3-selenium
 
-.PHONY: all setup build run demo test bench fuzz clean install deb turntables web serve-web
+.PHONY: all setup build run demo test bench fuzz clean install deb turntables looks web serve-web
 
 all: build
 
@@ -72,6 +72,10 @@ install: build
 # The Debian package, in $(BUILD)/package/.
 deb: build
 	cd $(BUILD) && cpack -G DEB
+
+# The knot under every bundled look, side by side, in docs/looks.png.
+looks: build
+	@scripts/looks.sh $(BUILD)
 
 # A turntable GIF of every bundled model, in $(BUILD)/turntables/.
 turntables: build

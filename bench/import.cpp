@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/benchmark_options.h"
 #include "import/models.h"
 #include "tools/import/command.h"
 #include "tools/import/simplify.h"
@@ -72,4 +73,16 @@ BENCHMARK(BM_ImportObj)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark_options({"glintorb-import-bench",
+                       "usage: glintorb-import-bench [--benchmark_...]\n"
+                       "The import of a 250 000-triangle model on one core, simplification included.\n"
+                       "Google Benchmark's own options (--benchmark_filter=REGEX, ...) are passed on to it.\n"
+                       "Options:\n",
+                       {},
+                       ""},
+                      argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "bench/benchmark_options.h"
 #include "bench/stage.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/text_screen.h"
@@ -326,18 +327,21 @@ void register_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Our own option first; Google Benchmark refuses options it does not know.
-    int kept = 1;
-    for (int i = 1; i < argc; i++) {
-        if (std::strncmp(argv[i], "--data=", 7) == 0) {
-            data_dir = argv[i] + 7;
-        } else if (std::strncmp(argv[i], "--workers=", 10) == 0) {
-            bench_workers = uint32_t(std::strtoul(argv[i] + 10, nullptr, 10));
-        } else {
-            argv[kept++] = argv[i];
-        }
-    }
-    argc = kept;
+    int workers = 0;
+    const OptionTable command = {
+        "glintorb-bench",
+        "usage: glintorb-bench [--data=DIR] [--workers=N] [--benchmark_...]\n"
+        "The micro-benchmarks of the program's stages on the bundled models. Google Benchmark's\n"
+        "own options (--benchmark_filter=REGEX, --benchmark_format=json, ...) are passed on to it.\n"
+        "Options:\n",
+        {
+            stage_data_option(data_dir),
+            {{"--workers"}, "N", "the threads of the threaded runs, 1 to 16 (default: one per core)",
+             option_int(workers, 1, int(WORKERS_MAX), "--workers takes 1 to 16")},
+        },
+        ""};
+    benchmark_options(command, argc, argv);
+    bench_workers = uint32_t(workers);
     if (!stage_envmap((data_dir + "/env.map").c_str())) {
         std::fprintf(stderr, "glintorb-bench: cannot read %s/env.map\n", data_dir.c_str());
         return 1;
@@ -346,8 +350,6 @@ int main(int argc, char** argv) {
     workers_set_count(1);   // one worker unless a benchmark asks for more
     if (bench_workers == 0) bench_workers = workers_default_count();
     register_all();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     stage_release_display();

@@ -200,21 +200,29 @@ int main(int argc, char** argv) {
     int frames = 2000;
     std::vector<std::string> models(std::begin(STAGE_MODELS), std::end(STAGE_MODELS));
     std::vector<std::string> modes = {"1", "2", "3", "4", "5"};
-    for (int i = 1; i < argc; i++) {
-        std::string arg = argv[i];
-        if (arg.rfind("--data=", 0) == 0) {
-            data_dir = arg.substr(7);
-        } else if (arg.rfind("--frames=", 0) == 0) {
-            frames = std::atoi(arg.c_str() + 9);
-        } else if (arg.rfind("--models=", 0) == 0) {
-            models = split(arg.substr(9));
-        } else if (arg.rfind("--modes=", 0) == 0) {
-            modes = split(arg.substr(8));
-        } else {
-            std::fprintf(stderr, "usage: glintorb-osmesa [--data=DIR] [--frames=N] [--models=a,b] [--modes=1,2]\n");
-            return 2;
-        }
-    }
+    const OptionTable command = {
+        "glintorb-osmesa",
+        "usage: glintorb-osmesa [--data=DIR] [--frames=N] [--models=a,b] [--modes=1,2]\n"
+        "Draws the bundled models as glintorb does, in OpenGL on Mesa's software renderer, and\n"
+        "prints the frames per second of each model in each mode, for comparison.\n"
+        "Options:\n",
+        {
+            stage_data_option(data_dir),
+            {{"--frames"}, "N", "frames drawn per model and mode (default 2000)",
+             option_int(frames, 1, 100000000, "--frames takes a whole number from 1")},
+            {{"--models"}, "LIST", "the models, by name, separated by commas (default: the bundled ones)",
+             [&models](const std::string& list) {
+                 models = split(list);
+                 return std::string();
+             }},
+            {{"--modes"}, "LIST", "the display modes 1 to 5, separated by commas (default: all)",
+             [&modes](const std::string& list) {
+                 modes = split(list);
+                 return std::string();
+             }},
+        },
+        ""};
+    if (!command.parse(argc, argv).empty()) command.usage_error("takes no file names");
     // llvmpipe on every core unless told otherwise.
     if (std::getenv("LP_NUM_THREADS") == nullptr) {
         setenv("LP_NUM_THREADS", std::to_string(std::thread::hardware_concurrency()).c_str(), 1);

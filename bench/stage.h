@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
+#include "frontends/common/options.h"
 #include "platform/machine.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -31,6 +33,11 @@ inline constexpr StageMode STAGE_MODES[] = {
 
 // The bundled models, smallest first.
 inline constexpr const char* STAGE_MODELS[] = {"cube", "torus", "knot", "knot8000", "knot15000"};
+
+// The benchmarks' --data DIR row: the folder that holds env.map and the models, into `folder`.
+inline Option stage_data_option(std::string& folder) {
+    return {{"--data"}, "DIR", "the folder with env.map and the bundled models (default .)", option_text(folder)};
+}
 
 // Standard output goes nowhere while `quiet` lives: the loader and the preparation print
 // progress lines that would mix with a benchmark's or a test's own output.

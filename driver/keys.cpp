@@ -21,7 +21,6 @@ unsigned char a1, a2;
 // allocated); and the vector installed, the wrapper's entry with the program's code selector.
 _go32_dpmi_seginfo old_handler, realmodethunk, new_handler;
 
-constexpr int KEYBOARD_VECTOR = 9;
 constexpr unsigned short KEYBOARD_DATA_PORT = 0x60;
 constexpr unsigned short KEYBOARD_PORT_B = 0x61;
 constexpr unsigned short PIC_COMMAND_PORT = 0x20;

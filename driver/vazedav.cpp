@@ -9,7 +9,7 @@
 #include "envmapfile/envmapfile.h"
 #include "glintorb_version.h"
 #include "platform/conio.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

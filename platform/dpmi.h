@@ -65,8 +65,9 @@ void outportb(unsigned short port, unsigned char value);
 int disable();
 int enable();
 
-// Protected-mode interrupt vectors (DPMI 0x0204, 0x0205). Only vector 9 (IRQ 1, the keyboard)
-// is wired to a device; the others are kept and handed back but never called.
+// Protected-mode interrupt vectors (DPMI 0x0204, 0x0205). Only KEYBOARD_VECTOR is wired to a
+// device; the others are kept and handed back but never called.
+constexpr int KEYBOARD_VECTOR = 9;   // IRQ 1, the keyboard, as the DPMI host maps it
 int _go32_dpmi_get_protected_mode_interrupt_vector(int vector, _go32_dpmi_seginfo* info);
 int _go32_dpmi_set_protected_mode_interrupt_vector(int vector, _go32_dpmi_seginfo* info);
 

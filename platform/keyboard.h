@@ -1,6 +1,6 @@
-// The keyboard controller (port 0x60 data, 0x61 port B), the interrupt controller's IRQ 1
-// with its end of interrupt (port 0x20), interrupt masking, the protected-mode interrupt
-// vectors and the interrupt-return wrappers (the operations themselves are in dpmi.h).
+// The keyboard controller (port 0x60 data, 0x61 port B) and the interrupt controller's IRQ 1
+// with its end of interrupt (port 0x20). Interrupt masking, the vectors and the wrappers are
+// interrupts.h.
 //
 // A scan byte raises IRQ 1. The installed vector 9 handler then runs asynchronously to the
 // program, as an interrupt would: never while the program has interrupts disabled, never
@@ -16,14 +16,6 @@
 // as on a keyboard whose buffer overruns.
 constexpr size_t KBC_BUFFER_SIZE = 256;
 
-// Interrupt-return wrappers that can be allocated at once.
-constexpr int KBC_WRAPPER_SLOTS = 4;
-
-// DPMI error codes the vector and wrapper operations answer.
-constexpr int DPMI_ERROR_INVALID_VALUE = 0x8021;     // vector number or handler not usable
-constexpr int DPMI_ERROR_INVALID_SELECTOR = 0x8022;  // freeing an entry that is not a wrapper
-constexpr int DPMI_ERROR_NO_WRAPPER = 0x8016;        // every wrapper slot is in use
-
 // The keyboard sends one scan byte. Any thread. When IRQ 1 can be delivered now, the byte is
 // latched at port 0x60 and the vector 9 handler runs on the calling thread before this
 // returns; otherwise the byte waits and is delivered, in order, by whichever thread lifts
@@ -35,15 +27,12 @@ void kbc_send_scan(uint8_t scan);
 bool kbc_port_in(uint16_t port, uint8_t& value);
 bool kbc_port_out(uint16_t port, uint8_t value);
 
-// Makes every following interrupt-return wrapper allocation fail with `code` (0: succeed).
-void kbc_set_wrapper_error(int code);
-
 // Completed acknowledge pulses on port B (bit 7 written 1, then 0), for tests.
 uint32_t kbc_acknowledges();
 
 // Scan bytes waiting for delivery, for tests.
 size_t kbc_pending();
 
-// Power-on state: interrupts enabled, vector 9 at the BIOS entry, no wrappers, empty buffer,
-// nothing in service, port B at its reset value. Call only while no handler runs.
+// Power-on state: empty buffer, nothing in service, port B at its reset value, the BIOS's
+// shift state cleared. Call only while no handler runs.
 void keyboard_reset();

@@ -3,6 +3,7 @@
 #include "platform/machine.h"
 
 #include "platform/conio.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/memory.h"
 #include "platform/surroundings.h"
@@ -16,6 +17,7 @@ Surroundings* machine_surroundings() { return surroundings_attached(); }
 void machine_reset() {
     memory_reset();
     video_reset();
+    interrupts_reset();
     keyboard_reset();
     timer_reset();
     console_reset();

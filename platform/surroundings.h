@@ -33,9 +33,9 @@ Surroundings* surroundings_attached();
 // Each calls the hook of the same name of the attached front end, if there is one.
 // surroundings_retrace: the DOS extender's retrace wait (dpmi.cpp).
 void surroundings_retrace();
-// surroundings_video_mode_changed: the video adapter's mode sets (video.cpp).
+// surroundings_video_mode_changed: the video adapter's mode sets (video_modes.cpp).
 void surroundings_video_mode_changed(int width, int height);
-// surroundings_interrupt_vector_set: the keyboard controller's vector set (keyboard.cpp).
+// surroundings_interrupt_vector_set: the DPMI host's vector set (interrupts.cpp).
 void surroundings_interrupt_vector_set(int vector);
-// surroundings_program_ending: the machine's way-out handler (machine.cpp).
+// surroundings_program_ending: the machine's way-out handler (machine_run.cpp).
 void surroundings_program_ending(int status);

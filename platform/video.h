@@ -5,6 +5,8 @@
 // ports); front ends read the picture with video_visible_screen from any thread. All adapter
 // state (mode, window, display start, video memory, DAC, call log) sits behind one lock.
 // Every mode set tells the front end through Surroundings::video_mode_changed (surroundings.h).
+// The adapter's parts are video_modes.cpp, video_dac.cpp, video_memory.cpp, video_text.cpp and
+// video_state.cpp, sharing video_internal.h.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +78,19 @@ struct VideoConfig {
     std::vector<VideoModeSize> mode_sizes;
 };
 void video_configure(const VideoConfig& config);
+
+// What a monitor shows for a 6-bit DAC intensity, as an 8-bit one: (v << 2) | (v >> 4), so 0
+// is 0 and 63 is 255, evenly between. The two bits above the six are ignored, as the DAC
+// ignores them.
+inline uint8_t dac_to_8bit(uint8_t v) {
+    v &= 0x3F;
+    return uint8_t((v << 2) | (v >> 4));
+}
+
+// The DAC's 256 entries (768 values, red, green, blue) as 8-bit ones, through dac_to_8bit.
+inline void dac_to_rgb(const uint8_t* dac, uint8_t* rgb) {
+    for (int i = 0; i < 768; i++) rgb[i] = dac_to_8bit(dac[i]);
+}
 
 // The picture a monitor shows now: video memory from the display start, the mode's
 // width x height, and the DAC's 256 entries of red, green, blue (6-bit values).

@@ -8,7 +8,7 @@
 #include "display/limits.h"
 #include "display/vesalib.h"
 #include "driver/driver.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/projection.h"
 #include "render/render.h"
 

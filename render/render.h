@@ -1,6 +1,6 @@
 // The renderer: trigonometric tables and the camera (view.cpp), the projection and culling
 // both views share (project.cpp, project_and_cull), the solid pipeline (solid.cpp), the wireframe view with its
-// line clipper (wire.cpp); the triangle filler is envmap.h.
+// line clipper (wire.cpp); the triangle filler is filler.h.
 //
 // Reads the scene store (scene/scene.h), MAXX, MAXY, screen and w_screen (driver/driver.h);
 // writes the per-frame arrays of the store (trans, visible, Zdepth, kkauetox, kkauetoy,

@@ -7,7 +7,7 @@
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "render/depthsort.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "render/workers.h"
 
@@ -45,7 +45,7 @@ void gather_keys(const uint32_t* kept, uint32_t count, uint32_t at) {
 // it) and sorted as drawpolys sorts them; each sorted triangle's corners are set out once.
 // Then every worker draws the whole sorted list, in order, into a band of rows of its own:
 // each pixel is written by one worker, by the same triangles in the same order as on one
-// thread, so the frame is the same byte for byte (GouraudFill_Tri_band, render/envmap.h).
+// thread, so the frame is the same byte for byte (GouraudFill_Tri_band, render/filler.h).
 
 // Below this many triangles the projection, culling and sort stay on the calling thread:
 // for them the workers' meeting points would cost more than the work.

@@ -122,10 +122,15 @@ void replace_pool(uint32_t count) {
 
 }  // namespace
 
+// Asked of the machine once: the C library answers hardware_concurrency by opening and reading
+// files under /sys, dozens of system calls that would otherwise be made at every frame.
 uint32_t workers_default_count() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (cores == 0) return 1;
-    return cores < WORKERS_MAX ? cores : WORKERS_MAX;
+    static const uint32_t count = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        if (cores == 0) return 1u;
+        return cores < WORKERS_MAX ? cores : WORKERS_MAX;
+    }();
+    return count;
 }
 
 void workers_set_count(uint32_t count) {

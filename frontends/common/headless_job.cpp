@@ -1,14 +1,13 @@
 // Private folders for runs of glintorb-headless.
 #include "frontends/common/headless_job.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
+#include "frontends/common/framing.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/shared_files.h"
 
 namespace fs = std::filesystem;
@@ -61,14 +60,17 @@ bool HeadlessJob::prepare(const std::string& model, const std::string& envmap, s
         if (error) *error = "cannot read " + model + ": " + why;
         return false;
     }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "glintorb-XXXXXX").string();
+    std::string pattern = (fs::path(temporary_folder()) / "glintorb-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) {
         if (error) *error = "cannot make a temporary folder in " + fs::path(pattern).parent_path().string();
         return false;
     }
     folder_ = pattern;
-    fs::copy_file(envmap, file("env.map"), failure);
+    std::string map_error;
+    if (!map_install(envmap, file("env.map"), &map_error)) {
+        if (error) *error = map_error;
+        return false;
+    }
     if (model_import_wants(model)) {
         model_ = fs::absolute(model).string();
     } else if (!failure) {
@@ -88,40 +90,15 @@ ChildResult HeadlessJob::run(const std::vector<std::string>& machine, const std:
     args.push_back("--");
     args.push_back(model_);
     args.insert(args.end(), program_args.begin(), program_args.end());
-    return child_run(sibling_program("glintorb-headless"), args, console, folder_, timeout_ms, {"TMPDIR=" + folder_});
+    ChildOptions options;
+    options.input = console;
+    options.dir = folder_;
+    options.environment = {"TMPDIR=" + folder_};
+    options.limits.timeout_ms = timeout_ms;
+    return child_run(sibling_program("glintorb-headless"), args, options);
 }
 
 std::string HeadlessJob::file(const std::string& name) const { return (fs::path(folder_) / name).string(); }
-
-bool move_into_place(const std::string& from, const std::string& to, std::string* error) {
-    std::error_code failure;
-    // A rename replaces whatever has the name: only a regular file may be replaced (never a
-    // device such as /dev/null, a pipe or a folder).
-    if (fs::exists(to, failure) && !fs::is_regular_file(to, failure)) {
-        if (error) *error = "cannot write " + to + ": not a regular file";
-        return false;
-    }
-    fs::rename(from, to, failure);   // on the same file system
-    if (!failure) return true;
-    // Elsewhere, a copy beside `to` under a name of its own (made here, never one that was
-    // there already), then renamed.
-    std::string part = to + ".part-XXXXXX";
-    int fd = mkstemp(part.data());
-    if (fd < 0) {
-        if (error) *error = "cannot write " + to + ": " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    fs::copy_file(from, part, fs::copy_options::overwrite_existing, failure);
-    if (!failure) fs::rename(part, to, failure);
-    if (failure) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        if (error) *error = "cannot write " + to + ": " + failure.message();
-        return false;
-    }
-    return true;
-}
 
 std::string child_failure(const ChildResult& result) {
     if (result.timed_out) return "the program did not finish in time";
@@ -132,4 +109,11 @@ std::string child_failure(const ChildResult& result) {
     std::string status = result.status == 127 ? "the program could not be started"
                                               : "status " + std::to_string(result.status);
     return said.empty() ? status : status + ": " + said;
+}
+
+std::string fit_failure(const std::string& what, const std::string& model, const ChildResult& result) {
+    if (!result.timed_out && result.status == 1 && result.err.find(FRAMING_NO_POLYGON) != std::string::npos) {
+        return what + " of " + model + ": " + model + " " + FRAMING_NO_POLYGON;
+    }
+    return what + " of " + model + ": " + child_failure(result);
 }

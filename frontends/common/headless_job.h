@@ -20,7 +20,8 @@ public:
     HeadlessJob& operator=(const HeadlessJob&) = delete;
     ~HeadlessJob();
 
-    // Makes the folder and puts `envmap` in it, and the model as model.plg unless it is in a
+    // Makes the folder and puts the map that `envmap` names in it (an env.map file, a picture or
+    // a look, as --map names them: map_choice.h), and the model as model.plg unless it is in a
     // format the model import reads: glintorb-headless is then given its absolute path and
     // imports it (model_import.h), so the tools take what the runner takes.
     bool prepare(const std::string& model, const std::string& envmap, std::string* error);
@@ -40,10 +41,9 @@ private:
     std::string model_;   // the program's model argument
 };
 
-// Puts a finished file at `to`: renamed there, or copied beside it under a temporary name and
-// renamed, so `to` is either whole or untouched. Refused when `to` is there and is not a
-// regular file.
-bool move_into_place(const std::string& from, const std::string& to, std::string* error);
-
 // What went wrong in a run, for a message: the program's last lines of output and error.
 std::string child_failure(const ChildResult& result);
+
+// A tool's message for a run of glintorb-headless --fit that failed: "what of model: " and
+// why; "model has no polygon to draw" when that was why.
+std::string fit_failure(const std::string& what, const std::string& model, const ChildResult& result);

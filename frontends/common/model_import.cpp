@@ -5,9 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frontends/common/child.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/shared_files.h"
 
 namespace {
@@ -62,31 +62,16 @@ bool start_watcher() {
     return true;
 }
 
-// Runs argv as a child (never through a shell) and waits for it; its exit status, or -1.
-int run_child(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::fflush(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        // The import ends with this process, however it ends: a tool that kills its run at a
-        // time limit leaves no import behind.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
-        // The import replaces the private placeholder with a file made under this mask: the
-        // converted model stays readable by its owner alone, as the placeholder was.
-        umask(077);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs glintorb-import with `args`, its messages and progress on this process's streams,
+// and waits for it; its exit status. It ends with this process, however that ends, so a tool
+// that kills its run at a time limit leaves no import behind.
+int run_import(const std::string& importer, const std::vector<std::string>& args) {
+    ChildOptions options;
+    options.share_output = true;
+    // The import replaces the private placeholder with a file made under this mask: the
+    // converted model stays readable by its owner alone, as the placeholder was.
+    options.umask = 077;
+    return child_run(importer, args, options).status;
 }
 
 }  // namespace
@@ -101,14 +86,11 @@ bool model_import_wants(const std::string& path) {
                        [&](const char* e) { return ext == e; });
 }
 
-bool ModelImport::take_option(int argc, char** argv, int& i, std::string& error) {
-    if (std::strcmp(argv[i], "--import-option") != 0) return false;
-    if (i + 1 >= argc) {
-        error = "--import-option needs a value (one option of glintorb-import, e.g. --crease=30)";
-        return true;
-    }
-    options_.push_back(argv[++i]);
-    return true;
+Option ModelImport::option() {
+    return {{"--import-option"}, "OPT",
+            "pass OPT on to glintorb-import (--crease=30) for a model in another\n"
+            "format than PLG, which it imports into a temporary PLG file first",
+            option_append(options_)};
 }
 
 bool ModelImport::prepare(ProgramArguments& program) {
@@ -122,8 +104,7 @@ bool ModelImport::prepare(ProgramArguments& program) {
                      model);
         return false;
     }
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/glintorb-XXXXXX.plg";
+    std::string pattern = temporary_folder() + "/glintorb-XXXXXX.plg";
     if (pattern.size() >= sizeof temp_path) pattern = "/tmp/glintorb-XXXXXX.plg";
     int fd = mkstemps(pattern.data(), 4);
     if (fd < 0) {
@@ -136,10 +117,9 @@ bool ModelImport::prepare(ProgramArguments& program) {
     start_watcher();
 
     // The options first and the files after "--", so that no file name reads as an option.
-    std::vector<std::string> args = {importer};
-    args.insert(args.end(), options_.begin(), options_.end());
+    std::vector<std::string> args = options_;
     args.insert(args.end(), {"--", model, pattern});
-    if (run_child(args) != 0) {
+    if (run_import(importer, args) != 0) {
         remove_temp();
         return false;   // glintorb-import said why
     }

@@ -7,20 +7,20 @@
 #include <vector>
 
 #include "frontends/common/program_args.h"
+#include "frontends/common/start.h"
 
-class ModelImport {
+class ModelImport : public ModelHandOff {
 public:
-    // Takes "--import-option OPTION" at argv[i] (the option passed on to glintorb-import, as
-    // one argument: "--crease=30"); true when it was one, with i moved past its value. A
-    // missing value is reported as a usage error through `error`.
-    bool take_option(int argc, char** argv, int& i, std::string& error);
+    // The --import-option row of every front end that imports: each OPT is passed on to
+    // glintorb-import as one argument ("--crease=30").
+    Option option() override;
 
     // Before the program starts: when the program's model argument names an existing file
     // whose extension is a format the import reads, runs glintorb-import (found beside the
     // running executable) on it into a temporary PLG file and puts that file's name in the
     // model argument's place. False when the import failed: its message is on standard error
     // and the front end ends with status 1 before the program starts.
-    bool prepare(ProgramArguments& program);
+    bool prepare(ProgramArguments& program) override;
 
 private:
     std::vector<std::string> options_;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "frontends/common/output_file.h"
+#include "platform/video.h"
+
 namespace {
 struct FileCloser {
     void operator()(FILE* f) const { std::fclose(f); }
@@ -15,15 +18,18 @@ using File = std::unique_ptr<FILE, FileCloser>;
 
 namespace {
 
+void write_to_output(png_structp png, png_bytep data, size_t size) {
+    if (!static_cast<OutputFile*>(png_get_io_ptr(png))->write(data, size)) png_error(png, "write failed");
+}
+
+void flush_nothing(png_structp) {}
+
 // One PNG of 8-bit samples: `colour_type` PNG_COLOR_TYPE_PALETTE with `rgb`, or
-// PNG_COLOR_TYPE_RGBA; rows of `row_bytes` bytes.
+// PNG_COLOR_TYPE_RGBA; rows of `row_bytes` bytes. Written as one output file.
 bool png_write_rows(const std::string& path, int width, int height, int colour_type, const uint8_t* rows,
                     size_t row_bytes, const uint8_t* rgb, std::string* error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        if (error) *error = "cannot create " + path;
-        return false;
-    }
+    OutputFile file;
+    if (!file.open(path, error)) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -33,10 +39,11 @@ bool png_write_rows(const std::string& path, int width, int height, int colour_t
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        if (error) *error = "cannot write " + path;
+        if (error) *error = file.failure().empty() ? "cannot write " + path : file.failure();
+        file.abandon();
         return false;
     }
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &file, write_to_output, flush_nothing);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (colour_type == PNG_COLOR_TYPE_PALETTE) {
@@ -54,11 +61,7 @@ bool png_write_rows(const std::string& path, int width, int height, int colour_t
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fflush(file.get()) != 0) {
-        if (error) *error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return file.commit(error);
 }
 
 }  // namespace
@@ -75,7 +78,7 @@ bool png_write_rgba(const std::string& path, int width, int height, const uint8_
 bool png_write_screen(const std::string& path, int width, int height, const uint8_t* pixels,
                       const uint8_t* dac, std::string* error) {
     uint8_t rgb[768];
-    for (int i = 0; i < 768; i++) rgb[i] = dac_to_8bit(dac[i]);
+    dac_to_rgb(dac, rgb);
     return png_write_indexed(path, width, height, pixels, rgb, error);
 }
 

@@ -6,12 +6,6 @@
 #include <string>
 #include <vector>
 
-// The 8-bit value a 6-bit DAC intensity shows as: (v << 2) | (v >> 4).
-inline uint8_t dac_to_8bit(uint8_t v) {
-    v &= 0x3F;
-    return uint8_t((v << 2) | (v >> 4));
-}
-
 // Writes width x height palette indices with `rgb` (768 bytes of 8-bit red, green, blue) as
 // an 8-bit indexed PNG. On failure returns false and says why in *error.
 bool png_write_indexed(const std::string& path, int width, int height, const uint8_t* pixels,

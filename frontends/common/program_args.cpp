@@ -1,35 +1,29 @@
-// The program's command line and --version, shared by the front ends and tools.
+// The program's command line (program_args.h).
 #include "frontends/common/program_args.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
-#include "glintorb_version.h"
-
-namespace {
-char PROGRAM_NAME[] = "glintorb";
+ProgramArguments::ProgramArguments(std::vector<std::string> arguments) {
+    strings_.push_back("glintorb");
+    strings_.insert(strings_.end(), arguments.begin(), arguments.end());
+    point();
 }
 
-ProgramArguments::ProgramArguments(int argc, char** argv, int first) {
-    argv_.push_back(PROGRAM_NAME);
-    for (int i = first; i < argc; i++) argv_.push_back(argv[i]);
-    argv_.push_back(nullptr);
+void ProgramArguments::set_first(const std::string& model) {
+    if (strings_.size() < 2) return;
+    strings_[1] = model;
+    point();
 }
 
-void print_version(const char* program) { std::printf("%s %s\n", program, GLINTORB_VERSION); }
-
-bool take_threads(int argc, char** argv, int& i, uint32_t& threads, std::string& error) {
-    if (std::strcmp(argv[i], THREADS_OPTION.name) != 0) return false;
-    const char* text = i + 1 < argc ? argv[++i] : nullptr;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = text != nullptr && *text >= '0' && *text <= '9' ? std::strtoul(text, &end, 10) : 0;
-    if (text == nullptr || end == nullptr || errno != 0 || *end != '\0' || n < 1 || n > THREADS_MAX) {
-        error = "--threads takes a whole number from 1 to 16";
-        return true;
+void ProgramArguments::set(size_t position, const std::string& text) {
+    if (position < strings_.size()) {
+        strings_[position] = text;
+    } else if (position == strings_.size()) {
+        strings_.push_back(text);
     }
-    threads = uint32_t(n);
-    return true;
+    point();
+}
+
+void ProgramArguments::point() {
+    argv_.clear();
+    for (std::string& s : strings_) argv_.push_back(s.data());
+    argv_.push_back(nullptr);
 }

@@ -1,6 +1,6 @@
 // glintorb in a web page: the program on the emulated PC, its screen on the page's canvas (the
-// text screen too) and its keys from the page's keyboard. The console's text is also kept in a
-// text area beside the canvas.
+// text screen too) and its keys from the page's keyboard. The console's text is also kept whole
+// under the page's controls.
 //
 //   main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]     (the page passes these)
 //
@@ -19,24 +19,21 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "driver/driver.h"
 #include "frontends/common/png_image.h"
-#include "frontends/common/program_args.h"
 #include "frontends/common/console_prompt.h"
-#include "frontends/common/font_table.h"
+#include "frontends/common/start.h"
+#include "frontends/common/builtin_font.h"
 #include "frontends/common/mouse.h"
 #include "frontends/common/set1_keys.h"
 #include "frontends/common/text_screen.h"
 #include "platform/conio.h"
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
-#include "platform/machine.h"
 #include "platform/video.h"
+#include "driver/driver.h"
 #include "render/camera.h"
-#include "render/workers.h"
 
 namespace {
 
@@ -162,7 +159,7 @@ VisibleScreen text_picture;       // the text screen as last drawn
 TextScreenView text_view;
 bool showing_text = false;        // the canvas shows the text screen
 double text_since_ms = 0;         // when it appeared
-ConsoleFont console_font;         // read at the first animation frame
+ConsoleFont console_font;         // the built-in font, read at the first animation frame
 bool console_font_read = false;
 std::vector<uint32_t> canvas_rgba;   // what the canvas shows: 8-bit red, green, blue, alpha
 int canvas_width = 0, canvas_height = 0;
@@ -170,14 +167,11 @@ std::map<std::string, Set1Key> held;   // keys whose press went to the PC (by Ke
 bool graphics_shown = false;      // the canvas shows the program's pictures
 std::string prompt;               // what the status line says the console waits for
 
-// The page's packed copy of the console font's glyph table (frontends/common/font_table.h).
-constexpr char WEB_CONSOLE_FONT[] = "/glintorb/console.font";
-
 const ConsoleFont& font() {
     if (!console_font_read) {
         console_font_read = true;
         std::string error;
-        if (!font_table_load(WEB_CONSOLE_FONT, console_font, &error)) {
+        if (!builtin_font(console_font, &error)) {
             EM_ASM({ console.warn('glintorb page: no console font (' + UTF8ToString($0) + '): the text screen shows no characters'); },
                    error.c_str());
         }
@@ -188,7 +182,7 @@ const ConsoleFont& font() {
 // `picture` through its DAC into canvas_rgba.
 void to_canvas(const VisibleScreen& picture, uint8_t palette[768]) {
     uint32_t colours[256];
-    for (int i = 0; i < 768; i++) palette[i] = dac_to_8bit(picture.dac[i]);
+    dac_to_rgb(picture.dac, palette);
     for (int i = 0; i < 256; i++) {
         // Canvas pixels are bytes red, green, blue, alpha; little-endian words.
         colours[i] = 0xFF000000u | uint32_t(palette[3 * i + 2]) << 16 | uint32_t(palette[3 * i + 1]) << 8 |
@@ -352,35 +346,36 @@ EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations
 
 }  // extern "C"
 
+namespace {
+
+// The page's part of the start (frontends/common/start.h): the monitor paced as the options
+// say, the console on the text screen and the canvas as the monitor.
+class WebFrontEnd : public FrontEnd {
+public:
+    bool unpaced = false;
+
+    int prepare(std::vector<std::string>&) override {
+        monitor.set_paced(!unpaced);
+        return START_GO_ON;
+    }
+    void console() override { console_output_to_screen(); }
+    Surroundings& surroundings() override { return monitor; }
+};
+
+}  // namespace
+
 // On the program's thread. The page passes its own options first, then the program's.
 //
 // The page draws on the program's thread alone unless --threads asks for more: its runtime
 // keeps a fixed pool of four threads (the program's and the machine's own), and every further
 // one would start a web worker of its own.
 int main(int argc, char** argv) {
-    workers_set_count(1);
-    int first_program_argument = 1;
-    for (; first_program_argument < argc; first_program_argument++) {
-        std::string_view option = argv[first_program_argument];
-        uint32_t threads = 0;
-        std::string error;
-        int i = first_program_argument;
-        if (option == "--unpaced") {
-            monitor.set_paced(false);
-        } else if (take_threads(argc, argv, i, threads, error)) {
-            if (!error.empty()) {
-                std::fprintf(stderr, "glintorb: %s\n", error.c_str());
-                return 2;
-            }
-            workers_set_count(threads);
-            first_program_argument = i;
-        } else {
-            if (option == "--") first_program_argument++;
-            break;
-        }
-    }
-    ProgramArguments program(argc, argv, first_program_argument);
-    machine_attach(&monitor);
-    console_output_to_screen();
-    return machine_run(glintorb_main, program.argc(), program.argv());
+    WebFrontEnd page;
+    StartPlan plan{{"glintorb",
+                    "usage: main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]   (the page passes these)\n",
+                    {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
+                      option_set(page.unpaced)}},
+                    ""}};
+    plan.default_threads = 1;
+    return front_end_start(argc, argv, std::move(plan), page);
 }

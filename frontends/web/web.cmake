@@ -2,9 +2,10 @@
 # Included by the top-level CMakeLists.txt of the native build; the page's own build (the same
 # top-level file configured with emcmake) is frontends/web/CMakeLists.txt.
 #
-# The site is written to ${CMAKE_BINARY_DIR}/web. Its parts from npm (coi-serviceworker, pinned
-# in frontends/web/npm/package-lock.json) are installed into the build tree; where npm cannot
-# reach its registry the site is built without them and their test says so.
+# The site is written to ${CMAKE_BINARY_DIR}/web. Its parts from npm (coi-serviceworker, assimpjs
+# and meshoptimizer, pinned in frontends/web/npm/package-lock.json) are installed into the build
+# tree; where npm cannot reach its registry the site is built without them (the page then reads
+# PLG files only) and their tests say so.
 include(ExternalProject)
 
 set(GLINTORB_WEB_DEFAULT ON)
@@ -18,8 +19,14 @@ set(GLINTORB_WEB_SITE ${CMAKE_BINARY_DIR}/web)
 set(GLINTORB_WEB_SOURCE ${CMAKE_SOURCE_DIR}/frontends/web)
 find_program(GLINTORB_EMCMAKE emcmake)
 find_program(GLINTORB_NPM npm)
+# The page's import simplifies where meshoptimizer's header is there to compile against.
+find_path(GLINTORB_MESHOPT_INCLUDE meshoptimizer.h)
+set(web_meshopt_header "")
+if(GLINTORB_MESHOPT_INCLUDE)
+  set(web_meshopt_header ${GLINTORB_MESHOPT_INCLUDE}/meshoptimizer.h)
+endif()
 
-if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
+if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_table)
   # Debian's emscripten finds its JavaScript tools' modules through NODE_PATH.
   set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
@@ -32,14 +39,18 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
     COMMENT "Installing the web page's npm packages")
   add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
 
-  # The text screen's font as a glyph table (the page has no zlib to read the PSF file).
-  set(web_font ${CMAKE_BINARY_DIR}/web-font/console.font)
-  add_custom_command(OUTPUT ${web_font}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-font
-    COMMAND glintorb-fonttable ${web_font}
-    DEPENDS glintorb-fonttable
-    COMMENT "Writing the web page's console font table")
-  add_custom_target(web_font DEPENDS ${web_font})
+  # The page's favicon: the knot as the program draws it, by glintorb-thumbnailer.
+  set(web_icon "")
+  if(TARGET glintorb-thumbnailer)
+    set(web_icon ${CMAKE_BINARY_DIR}/web-icon/favicon.png)
+    add_custom_command(OUTPUT ${web_icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-icon
+      COMMAND glintorb-thumbnailer -s 64 knot.plg ${web_icon}
+      WORKING_DIRECTORY ${GLINTORB_SHARE_DIR}
+      DEPENDS glintorb-thumbnailer glintorb-headless default_envmap bundled_models
+      COMMENT "Drawing the web page's favicon")
+  endif()
+  add_custom_target(web_icon DEPENDS ${web_icon})
 
   ExternalProject_Add(web
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
@@ -47,14 +58,16 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap)
     CONFIGURE_COMMAND ${web_env} ${GLINTORB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
       -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${GLINTORB_SHARE_DIR}/env.map
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
-      -DGLINTORB_CONSOLE_FONT=${web_font}
+      -DGLINTORB_NPM_MODULES=${CMAKE_BINARY_DIR}/web-npm/node_modules
+      -DGLINTORB_MESHOPT_HEADER=${web_meshopt_header} -DGLINTORB_ICON=${web_icon}
+      -DGLINTORB_CONSOLE_FONT=${GLINTORB_FONT_TABLE}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    DEPENDS default_envmap web_npm web_font)
+    DEPENDS default_envmap web_npm font_table web_icon)
 else()
   add_custom_target(web
-    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv and GLINTORB_WEB=ON"
+    COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv, the console font and GLINTORB_WEB=ON"
     COMMAND ${CMAKE_COMMAND} -E false)
 endif()
 

@@ -32,21 +32,23 @@
 #include "frontends/common/handoff.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/png_image.h"
-#include "frontends/common/program_args.h"
+#include "frontends/common/start.h"
+#include "frontends/common/builtin_font.h"
 #include "render/camera.h"
-#include "render/workers.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/shared_files.h"
 #include "frontends/common/text_screen.h"
 #include "platform/conio.h"
 #include "platform/console_output.h"
+#include "platform/dpmi.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
 #include "frontends/window/launch.h"
 #include "frontends/common/console_prompt.h"
 #include "frontends/common/mouse.h"
-#include "frontends/common/gif_recorder.h"
+#include "frontends/common/gif_encoder.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/options.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
@@ -55,39 +57,26 @@
 
 namespace {
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"--exit-at-end", "", "end as soon as the program does, in every case (for scripts)"},
-    {"--import-option", "OPT", "pass OPT on to glintorb-import (--crease=30), for a model in another\n"
-                               "format than PLG"},
-    THREADS_OPTION,
-    {"--check-display", "", "end with status 0 when a display can show the window, else 1\n(for scripts)"},
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
-
-std::string usage() {
-    return "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
-           "       glintorb --check-display | --help | --version\n"
-           "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
-           "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
-           "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
-           "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
-           "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.gif\n"
-           "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
-           "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
-           "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
-           "one when the current folder has none, and keeps the last screen until a key or a close.\n"
-           "MODEL is a PLG file, or a model in another format (OBJ, STL, PLY, glTF, 3DS, OFF,\n"
-           "Collada, FBX, ...), which glintorb-import turns into a temporary PLG file first.\n" +
-           options_text(OPTIONS);
-}
+constexpr char USAGE[] =
+    "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
+    "       glintorb --check-display | --help | --version\n"
+    "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
+    "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
+    "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
+    "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
+    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.gif\n"
+    "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
+    "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
+    "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
+    "one when the current folder has none, and keeps the last screen until a key or a close.\n"
+    "MODEL is a PLG file, or a model in another format (OBJ, STL, PLY, glTF, 3DS, OFF,\n"
+    "Collada, FBX, ...), which glintorb-import turns into a temporary PLG file first.\n";
 
 constexpr char NO_DISPLAY[] =
     "glintorb: no display found (DISPLAY/WAYLAND_DISPLAY not set or unreachable): run it on a "
     "desktop, under a virtual X server (xvfb-run -a build/bin/glintorb MODEL), or use glintorb-headless\n";
 
 constexpr uint8_t SCAN_ESCAPE = 0x01;
-constexpr int KEYBOARD_VECTOR = 9;
 
 // Ends the process from the window thread when the window cannot go on; the program thread
 // may be anywhere, so nothing runs after the console is put back.
@@ -501,7 +490,7 @@ private:
             return;
         }
         std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
-        GifRecorder::Options options;
+        Recorder::Options options;
         options.presentations_per_second = clock_.rate_hz();
         std::string error;
         if (!recorder_.start(path, options, &error)) {
@@ -549,7 +538,7 @@ private:
     int graphics_height_ = 0;
     TextScreenView text_view_;         // the text screen as last drawn
     std::chrono::steady_clock::time_point text_since_ = std::chrono::steady_clock::now();
-    GifRecorder recorder_;             // F9's recording
+    Recorder recorder_;                // F9's recording
     std::map<SDL_Scancode, Set1Key> held_;   // keys whose press went to the PC, as what, and no release yet
     ConsoleWait console_wait_ = ConsoleWait::none;   // what the title says is awaited
     bool escape_latched_ = false;      // the window was closed: Escape is held for good
@@ -563,116 +552,106 @@ private:
 // its last pointer to one block of its own at start-up. Unused in other builds.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
 
-static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worker counts");
+namespace {
+
+// The window's part of the start (frontends/common/start.h): SDL and the launch plan, the
+// console on the window's text screen, and the program on a thread of its own beside the
+// window's.
+class WindowFrontEnd : public FrontEnd {
+public:
+    bool exit_at_end = false;
+    bool check_display = false;
+
+    int prepare(std::vector<std::string>& arguments) override {
+        // Titles are UTF-8 ("choose a mode: 1–5 or click"): X takes them in the locale's
+        // character set, so the character set is UTF-8 even where the environment names none.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        // Only drivers that show a window count as a display: SDL would otherwise settle for its
+        // invisible offscreen one. Wayland is tried only where a compositor can be looked for.
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
+            bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
+        }
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            std::fputs(NO_DISPLAY, stderr);
+            std::fprintf(stderr, "glintorb: the video system said: %s\n", SDL_GetError());
+            return 1;
+        }
+        if (check_display) return 0;
+        SDL_StopTextInput();
+
+        // What the program is given: the model as the program can open it, in the folder it
+        // is to run in.
+        bool console = console_on_standard_input();
+        std::error_code no_folder;
+        std::string here = std::filesystem::current_path(no_folder).string();
+        plan_ = launch_plan(arguments, console, no_folder ? "." : here, shared_folder());
+        if (!plan_.error.empty()) {
+            std::fprintf(stderr, "glintorb: %s\n", plan_.error.c_str());
+            return 1;
+        }
+        if (!plan_.folder.empty() && chdir(plan_.folder.c_str()) != 0) {
+            std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", plan_.folder.c_str(), std::strerror(errno));
+        }
+        arguments = plan_.arguments;
+
+        // The built-in font; the console font's file only in a build that has none.
+        std::string builtin_error, font_error;
+        if (!builtin_font(font_, &builtin_error) && !psf_font_load(PSF_CONSOLE_FONT, font_, &font_error)) {
+            std::fprintf(stderr, "glintorb: no console font (%s; %s): the text screen shows no characters\n",
+                         builtin_error.c_str(), font_error.c_str());
+        }
+        options_.model = plan_.title_model.empty() ? nullptr : plan_.title_model.c_str();
+        options_.hold_at_end = !console && !exit_at_end;
+        options_.screenshot_folder = plan_.screenshot_folder;
+        options_.font = &font_;
+        return START_GO_ON;
+    }
+
+    void console() override {
+        console_output_to_screen();
+        console_keyboard_attached();
+    }
+
+    Surroundings& surroundings() override { return surroundings_; }
+
+    // Never returns: the process ends on the program thread (exit, or main's status passed to
+    // exit) while this thread waits, so nothing here is destroyed under a thread at work.
+    int run(ProgramArguments& program) override {
+        WindowThread window(handoff_, surroundings_, close_requested_, options_);
+        std::thread program_thread([&program] {
+            std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
+        });
+        window.run();
+        handoff_.stopped();
+        for (;;) pause();
+    }
+
+private:
+    LaunchPlan plan_;
+    ConsoleFont font_;
+    WindowOptions options_;
+    MonitorHandoff handoff_;
+    std::atomic<bool> close_requested_{false};
+    WindowSurroundings surroundings_{handoff_, close_requested_};
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    int first_program_argument = 1;
-    bool exit_at_end = false;
-    if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usage().c_str(), stdout);
-        return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        print_version("glintorb");
-        return 0;
-    }
-    bool check_display = argc == 2 && std::strcmp(argv[1], "--check-display") == 0;
+    // Locals of main: once the program runs, main never returns (WindowFrontEnd::run).
+    WindowFrontEnd window;
     ModelImport model_import;
-    while (first_program_argument < argc) {
-        if (std::strcmp(argv[first_program_argument], "--exit-at-end") == 0) {
-            exit_at_end = true;
-            first_program_argument++;
-            continue;
-        }
-        std::string error;
-        int i = first_program_argument;
-        uint32_t threads = 0;
-        if (take_threads(argc, argv, i, threads, error)) {
-            if (!error.empty()) {
-                std::fprintf(stderr, "glintorb: %s\n%s", error.c_str(), usage().c_str());
-                return 2;
-            }
-            workers_set_count(threads);
-            first_program_argument = i + 1;
-            continue;
-        }
-        if (!model_import.take_option(argc, argv, i, error)) break;
-        if (!error.empty()) {
-            std::fprintf(stderr, "glintorb: %s\n%s", error.c_str(), usage().c_str());
-            return 2;
-        }
-        first_program_argument = i + 1;
-    }
-    if (first_program_argument < argc && std::strcmp(argv[first_program_argument], "--") == 0) first_program_argument++;
-
-    // Titles are UTF-8 ("choose a mode: 1–5 or click"): X takes them in the locale's
-    // character set, so the character set is UTF-8 even where the environment names none.
-    std::setlocale(LC_CTYPE, "C.UTF-8");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // Only drivers that show a window count as a display: SDL would otherwise settle for its
-    // invisible offscreen one. Wayland is tried only where a compositor can be looked for.
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr || std::getenv("XDG_RUNTIME_DIR") != nullptr;
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland,KMSDRM" : "x11,KMSDRM");
-    }
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        std::fputs(NO_DISPLAY, stderr);
-        std::fprintf(stderr, "glintorb: the video system said: %s\n", SDL_GetError());
-        return 1;
-    }
-    if (check_display) return 0;
-    SDL_StopTextInput();
-
-    // What the program is given: its own name and the program arguments, the model as the
-    // program can open it, in the folder it is to run in.
-    bool console = console_on_standard_input();
-    std::error_code no_folder;
-    std::string here = std::filesystem::current_path(no_folder).string();
-    LaunchPlan plan = launch_plan(std::vector<std::string>(argv + first_program_argument, argv + argc), console,
-                                  no_folder ? "." : here, shared_folder());
-    if (!plan.error.empty()) {
-        std::fprintf(stderr, "glintorb: %s\n", plan.error.c_str());
-        return 1;
-    }
-    if (!plan.folder.empty() && chdir(plan.folder.c_str()) != 0) {
-        std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", plan.folder.c_str(), std::strerror(errno));
-    }
-    std::vector<std::string>& arguments = plan.arguments;
-    std::vector<char*> given;
-    given.push_back(argv[0]);
-    for (std::string& a : arguments) given.push_back(a.data());
-    given.push_back(nullptr);
-    ProgramArguments program(int(given.size()) - 1, given.data(), 1);
-    // A model in another format is imported before the window opens; a failed import ends
-    // with its message.
-    if (!model_import.prepare(program)) return 1;
-
-    static ConsoleFont font;
-    std::string font_error;
-    if (!psf_font_load(PSF_CONSOLE_FONT, font, &font_error)) {
-        std::fprintf(stderr, "glintorb: no console font (%s): the text screen shows no characters\n",
-                     font_error.c_str());
-    }
-    WindowOptions options;
-    options.model = plan.title_model.empty() ? nullptr : plan.title_model.c_str();
-    options.hold_at_end = !console && !exit_at_end;
-    options.screenshot_folder = plan.screenshot_folder;
-    options.font = &font;
-
-    // Locals of main that are never destroyed: the process ends on the program thread while
-    // this thread waits below.
-    MonitorHandoff handoff;
-    std::atomic<bool> close_requested{false};
-    WindowSurroundings surroundings(handoff, close_requested);
-    WindowThread window(handoff, surroundings, close_requested, options);
-    console_output_to_screen();
-    console_keyboard_attached();
-    machine_attach(&surroundings);
-    std::thread program_thread([&program] {
-        std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
-    });
-    window.run();
-    handoff.stopped();
-    for (;;) pause();
+    StartPlan plan{{"glintorb",
+                    USAGE,
+                    {{{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
+                      option_set(window.exit_at_end)},
+                     {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n"
+                                               "(for scripts)",
+                      option_set(window.check_display)}},
+                    ""},
+                   &model_import};
+    return front_end_start(argc, argv, std::move(plan), window);
 }

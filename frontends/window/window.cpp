@@ -6,6 +6,7 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/aspect.h"
 #include "frontends/window/shape.h"
+#include "platform/video.h"
 
 bool MonitorWindow::open(int mode_width, const std::string& title, const VisibleScreen& picture,
                          std::string* error) {
@@ -67,10 +68,11 @@ bool MonitorWindow::upload(const VisibleScreen& picture, bool mode_rows) {
         texture_width_ = picture.width;
         texture_height_ = shown_height;
     }
+    uint8_t rgb[768];
+    dac_to_rgb(picture.dac, rgb);
     uint32_t colours[256];
     for (int i = 0; i < 256; i++) {
-        colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(picture.dac[3 * i])) << 16 |
-                     uint32_t(dac_to_8bit(picture.dac[3 * i + 1])) << 8 | dac_to_8bit(picture.dac[3 * i + 2]);
+        colours[i] = 0xFF000000u | uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
     }
     const size_t width = size_t(picture.width);
     rgb_.resize(width * size_t(shown_height));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "support/support.h"
 
 namespace {

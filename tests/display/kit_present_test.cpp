@@ -8,6 +8,7 @@
 
 #include "kit_fixture.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "support/support.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -144,7 +145,7 @@ TEST(Mkenv, RefusesBadUseAndBadInput) {
         const char* message;   // part of the error stream
     };
     const Case cases[] = {
-        {{}, 2, "Usage: glintorb-mkenv"},
+        {{}, 2, "usage: glintorb-mkenv"},
         {{"a", "b", "c"}, 2, "too many arguments"},
         {{"-x", "out.map"}, 2, "unknown option -x"},
         {{"--decode", "env.map"}, 2, "--decode takes"},
@@ -153,7 +154,9 @@ TEST(Mkenv, RefusesBadUseAndBadInput) {
         {{"broken.png", "out.map"}, 1, "broken.png"},
         {{"--decode", "broken.map", "out.png"}, 1, "broken.map holds 0 bytes of contents"},
         {{"--decode", "missing.map", "out.png"}, 1, "cannot open missing.map"},
-        {{"nofolder/out.map"}, 1, "cannot create nofolder/out.map"},
+        {{"nofolder/out.map"}, 1, "cannot write nofolder/out.map"},
+        {{"--look", "marble", "out.map"}, 2, "no look is called marble (the looks: chrome, studio"},
+        {{"--look", "gold"}, 2, "--look takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -166,6 +169,50 @@ TEST(Mkenv, RefusesBadUseAndBadInput) {
     RunResult help = mkenv({"--help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("turned by 180 degrees"), std::string::npos);
+}
+
+// Every bundled look is listed, loads through the program's reader with colour 0 black, and
+// differs from every other one in at least a quarter of the texels, as the screen shows them.
+TEST(Mkenv, LooksAreListedLoadAndDifferFromEachOther) {
+    ScratchDir dir("mkenv-looks");
+    RunResult list = mkenv({"--list-looks"}, dir.path());
+    ASSERT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> names;
+    std::istringstream lines(list.out);
+    for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find(' ')));
+    ASSERT_GE(names.size(), 8u);
+    EXPECT_EQ(names[0], "chrome");
+
+    std::vector<std::vector<uint8_t>> shown_rgb;   // 6-bit components of every texel
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        RunResult r = mkenv({"--look", name, "env.map"}, dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        load_map_in(dir.path());
+        EXPECT_EQ(palette[0] | palette[1] | palette[2], 0);
+        std::vector<uint8_t> rgb(256 * 256 * 3);
+        for (int i = 0; i < 256 * 256; i++) {
+            for (int c = 0; c < 3; c++) rgb[size_t(3 * i + c)] = palette[3 * map[i] + c];
+        }
+        shown_rgb.push_back(rgb);
+    }
+    // The default map is the chrome look, byte for byte.
+    ASSERT_EQ(mkenv({"default.map"}, dir.path()).status, 0);
+    ASSERT_EQ(mkenv({"--look", "chrome", "chrome.map"}, dir.path()).status, 0);
+    EXPECT_EQ(read_file(dir.file("default.map")), read_file(dir.file("chrome.map")));
+    for (size_t a = 0; a < names.size(); a++) {
+        for (size_t b = a + 1; b < names.size(); b++) {
+            int differing = 0;
+            for (int i = 0; i < 256 * 256; i++) {
+                int most = 0;
+                for (int c = 0; c < 3; c++) {
+                    most = std::max(most, std::abs(shown_rgb[a][size_t(3 * i + c)] - shown_rgb[b][size_t(3 * i + c)]));
+                }
+                if (most > 4) differing++;
+            }
+            EXPECT_GE(differing, 256 * 256 / 4) << names[a] << " and " << names[b];
+        }
+    }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "scene/scene.h"
 

@@ -22,7 +22,7 @@
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
 #include "fuzz/fuzz_support.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 #include "render/render.h"
 #include "render/workers.h"
 #include "scene/scene.h"

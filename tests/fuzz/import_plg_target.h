@@ -13,7 +13,7 @@ inline void fuzz_import_plg(const uint8_t* data, size_t size) {
     ImportStats stats;
     std::string error;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    PageImportResult page = page_import(text, "fuzz.plg");
+    PageImportResult page = page_import(text, "fuzz.plg", nullptr);
     if (page.what == PageImport::Converted) {
         static const bool ready = trans != nullptr || scene_allocate();
         FUZZ_CHECK(ready, "the scene store could not be allocated");

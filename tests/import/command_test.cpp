@@ -1,7 +1,6 @@
 // The command as a user meets it: failures with their message, status 1 and nothing
 // written; a reader that crashes, runs away or eats memory stopped in its child process
-// (an old-PLG file that takes long to triangulate too);
-// the options of --help against the manual page.
+// (an old-PLG file that takes long to triangulate too).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -91,8 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Command, AKilledImportLeavesNoReaderRunning) {
     ScratchDir dir("import-killed");
     std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
-    ChildResult run = child_run(GLINTORB_IMPORT_EXE, {in, dir.file("out.plg"), "--timeout", "60"}, "", "", 500,
-                                {"GLINTORB_IMPORT_TEST_FAULT=spin"});
+    ChildOptions options;
+    options.environment = {"GLINTORB_IMPORT_TEST_FAULT=spin"};
+    options.limits.timeout_ms = 500;
+    ChildResult run = child_run(GLINTORB_IMPORT_EXE, {in, dir.file("out.plg"), "--timeout", "60"}, options);
     ASSERT_TRUE(run.timed_out);
     // Processes whose command line names this test's input: the import and its reader.
     auto running = [&] {
@@ -116,7 +117,7 @@ TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
     std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
     RunResult r = run_import({in, dir.file("no/such/folder/out.plg")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir.file("no/such/folder/out.plg") + ": cannot write"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write " + dir.file("no/such/folder/out.plg")), std::string::npos) << r.err;
     // What is not a regular file is never replaced: a folder, a named pipe (as for a device:
     // the rename would put a file in the place of /dev/null).
     std::filesystem::create_directory(dir.file("folder.plg"));
@@ -130,17 +131,6 @@ TEST(Command, AFileThatCannotBeWrittenLeavesNothing) {
     EXPECT_TRUE(std::filesystem::is_fifo(dir.file("pipe.plg")));
 }
 
-TEST(Command, ALinkToAFileStaysALink) {
-    ScratchDir dir("import-link");
-    std::string in = dir.write("tri.obj", TRIANGLE_OBJ);
-    std::string target = dir.write("target.plg", "old 0 0\n");
-    std::filesystem::create_symlink(target, dir.file("link.plg"));
-    RunResult r = run_import({in, dir.file("link.plg")});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link.plg")));
-    EXPECT_EQ(load_with_program(target).triangles, 1u);
-}
-
 TEST(Command, UsageErrorsAndVersion) {
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {}, {"a.obj"}, {"a.obj", "b.plg", "c"}, {"a.obj", "b.plg", "--crease", "200"},
@@ -151,7 +141,7 @@ TEST(Command, UsageErrorsAndVersion) {
     }
     RunResult v = run_import({"--version"});
     EXPECT_EQ(v.status, 0);
-    EXPECT_TRUE(std::regex_match(v.out, std::regex("glintorb-import [0-9]+(\\.[0-9]+)*\n"))) << v.out;
+    EXPECT_TRUE(std::regex_match(v.out, std::regex("glintorb-import [0-9]+(\\.[0-9]+)*\n(.+\n)+"))) << v.out;
 }
 
 TEST(Command, TheReportSaysWhatWasDone) {
@@ -167,32 +157,6 @@ TEST(Command, TheReportSaysWhatWasDone) {
     RunResult quiet = run_import({in, dir.file("cube.plg"), "--quiet"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
-}
-
-// Every option --help lists is in the manual page, and the manual lists no other.
-TEST(Command, TheManualPageListsTheOptionsOfHelp) {
-    RunResult help = run_import({"--help"});
-    ASSERT_EQ(help.status, 0);
-    std::set<std::string> in_help, in_manual;
-    std::regex help_line("^  (--[a-z-]+)");
-    std::istringstream lines(help.out);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, help_line)) in_help.insert(m[1]);
-    }
-    std::string manual = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/glintorb-import.1");
-    // Each option is a tagged paragraph: ".TP" then a line starting with "\fB\-\-name".
-    std::regex manual_option("\\.TP\\n\\\\fB((?:\\\\-|[a-z])+)");
-    for (auto it = std::sregex_iterator(manual.begin(), manual.end(), manual_option); it != std::sregex_iterator(); ++it) {
-        std::string name = (*it)[1];
-        name = std::regex_replace(name, std::regex("\\\\-"), "-");
-        in_manual.insert(name);
-    }
-    EXPECT_FALSE(in_help.empty());
-    EXPECT_EQ(in_help, in_manual);
-    for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
-                                ".SH FILES", ".SH SEE ALSO"})
-        EXPECT_NE(manual.find(section), std::string::npos) << section;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The web page's PLG import: the program's own PLG and files no reader takes stay as they are;
-// a file in an old dialect becomes exactly what glintorb-import writes for it; one beyond the
-// limits is refused. Also the weld the page's build has without meshoptimizer.
+// The web page's import: the program's own PLG and files no reader takes stay as they are; a
+// file in an old dialect, or a model the page's reader read, becomes exactly what
+// glintorb-import writes for it; without a simplifier one beyond the limits is refused. Also
+// the weld the page's build has without meshoptimizer.
 #include <gtest/gtest.h>
 
 #include <meshoptimizer.h>
@@ -10,6 +11,7 @@
 #include "import/import_support.h"
 #include "tools/import/page_import.h"
 #include "tools/import/pipeline.h"
+#include "tools/import/simplify.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ class PageImportTable : public ::testing::TestWithParam<Case> {};
 // A converted file is byte for byte what glintorb-import writes for the same file.
 TEST_P(PageImportTable, LeavesTheProgramsOwnPlgAndConvertsTheOldDialects) {
     const Case& c = GetParam();
-    PageImportResult r = page_import(c.text, "old.plg");
+    PageImportResult r = page_import(c.text, "old.plg", nullptr);
     if (c.dialect.empty()) {
         EXPECT_EQ(r.what, PageImport::AsItIs) << r.message;
         EXPECT_TRUE(r.text.empty());
@@ -82,14 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
 // The bundled models are the program's own PLG.
 TEST(PageImport, LeavesTheBundledModelsAsTheyAre) {
     for (const char* model : {"cube", "torus", "knot", "knot8000", "knot15000"}) {
-        PageImportResult r = page_import(read_file(data_path(std::string(model) + ".plg")), model);
+        PageImportResult r = page_import(read_file(data_path(std::string(model) + ".plg")), model, nullptr);
         EXPECT_EQ(r.what, PageImport::AsItIs) << model << ": " << r.message;
     }
 }
 
-// The page does not simplify: beyond the limits, and without an area, it refuses with the
-// import's reason; the limits' message points to glintorb-import.
-TEST(PageImport, RefusesWhatItCannotShow) {
+// Without a simplifier the page refuses a model beyond the limits, pointing to glintorb-import;
+// with one it writes what glintorb-import writes. Without an area it refuses with the import's
+// reason.
+TEST(PageImport, SimplifiesOrRefusesWhatIsBeyondTheLimits) {
     const int columns = 122, rows = 62;   // 15 128 triangles
     std::string grid = "# too large\ngrid " + std::to_string((columns + 1) * (rows + 1)) + " " +
                        std::to_string(columns * rows) + "\n";
@@ -101,7 +104,7 @@ TEST(PageImport, RefusesWhatItCannotShow) {
             grid += "7 4 " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(b + 1) + " " +
                     std::to_string(a + 1) + "\n";
         }
-    PageImportResult r = page_import(grid, "grid.plg");
+    PageImportResult r = page_import(grid, "grid.plg", nullptr);
     EXPECT_EQ(r.what, PageImport::Refused);
     EXPECT_TRUE(r.text.empty());
     EXPECT_NE(r.message.find("grid.plg: old PLG (comments): the model has 7749 vertices and 15128 triangles, more "
@@ -110,10 +113,52 @@ TEST(PageImport, RefusesWhatItCannotShow) {
         << r.message;
     EXPECT_NE(r.message.find("glintorb-import 'grid.plg' smaller.plg"), std::string::npos) << r.message;
 
-    r = page_import("# flat\nt 3 1\n0 0 0\n1 0 0\n2 0 0\n1 3 0 1 2\n", "flat.plg");
-    EXPECT_EQ(r.what, PageImport::Refused);
-    EXPECT_NE(r.message.find("flat.plg: old PLG (comments): the model has no triangles with an area"), std::string::npos)
+    ScratchDir dir("page-import-grid");
+    RunResult native = run_import({dir.write("grid.plg", grid), dir.file("small.plg")});
+    ASSERT_EQ(native.status, 0) << native.err;
+    r = page_import(grid, "grid.plg", simplify);
+    ASSERT_EQ(r.what, PageImport::Converted) << r.message;
+    EXPECT_NE(r.message.find("converted as glintorb-import converts it: simplified from 15128 triangles"),
+              std::string::npos)
         << r.message;
+    EXPECT_EQ(r.text, read_file(dir.file("small.plg")));
+
+    r = page_import("# flat\nt 3 1\n0 0 0\n1 0 0\n2 0 0\n1 3 0 1 2\n", "flat.plg", simplify);
+    EXPECT_EQ(r.what, PageImport::Refused);
+    EXPECT_NE(r.message.find("flat.plg: old PLG (comments): the model has no triangles with an area."), std::string::npos)
+        << r.message;
+    EXPECT_EQ(r.message.find("glintorb-import '"), std::string::npos) << r.message;
+}
+
+// A model the page's reader read (an STL file's triangles, three corners each, as assimp gives
+// them) becomes what glintorb-import writes for the file: Z up, the object named after it.
+TEST(PageImport, ConvertsAMeshAsGlintorbImportConvertsItsFile) {
+    const float wedge[][3] = {{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}, {0, 3, 0}, {0, 0, 5},
+                              {0, 0, 0}, {0, 0, 5}, {4, 0, 0}, {4, 0, 0}, {0, 0, 5}, {0, 3, 0}};
+    std::string stl = "solid wedge\n";
+    Mesh mesh;
+    for (size_t t = 0; t < 4; t++) {
+        stl += "facet normal 0 0 0\nouter loop\n";
+        for (size_t k = 0; k < 3; k++) {
+            const float* p = wedge[3 * t + k];
+            stl += "vertex " + std::to_string(p[0]) + " " + std::to_string(p[1]) + " " + std::to_string(p[2]) + "\n";
+            mesh.positions.insert(mesh.positions.end(), p, p + 3);
+            mesh.triangles.push_back(uint32_t(3 * t + k));
+        }
+        stl += "endloop\nendfacet\n";
+    }
+    stl += "endsolid wedge\n";
+    ScratchDir dir("page-import-mesh");
+    RunResult native = run_import({dir.write("my wedge.stl", stl), dir.file("wedge.plg")});
+    ASSERT_EQ(native.status, 0) << native.err;
+    PageImportResult r = page_import_mesh(mesh, "my wedge.stl", "STL", up_of_extension("stl"), simplify);
+    ASSERT_EQ(r.what, PageImport::Converted) << r.message;
+    EXPECT_EQ(r.message.rfind("my wedge.stl: STL, converted as glintorb-import converts it: ", 0), 0u) << r.message;
+    EXPECT_EQ(r.text, read_file(dir.file("wedge.plg")));
+
+    r = page_import_mesh(Mesh{}, "empty.obj", "Wavefront Object", UpAxis::PlusY, simplify);
+    EXPECT_EQ(r.what, PageImport::Refused);
+    EXPECT_EQ(r.message, "empty.obj: Wavefront Object: the model has no triangles.");
 }
 
 // The weld numbers the vertices as meshoptimizer's remap does (by the triangles' first use of

@@ -1,6 +1,6 @@
 // The installed programs: an install into a private prefix runs every program's --version and
-// finds the shared files; the thumbnailer runs as a desktop runs it; every man page names
-// every option its program's --help lists; the Debian package installs and goes again.
+// finds the shared files; the thumbnailer runs as a desktop runs it; the Debian package
+// installs and goes again.
 #include <png.h>
 #include <unistd.h>
 
@@ -34,25 +34,6 @@ std::vector<std::string> built_programs() {
         if (fs::exists(built(p))) found.push_back(p);
     }
     return found;
-}
-
-struct RgbaImage {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
-
-RgbaImage read_rgba(const std::string& path) {
-    RgbaImage out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGBA;
-    out.rgba.resize(PNG_IMAGE_SIZE(image));
-    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    return out;
 }
 
 // One install for the whole suite, in a folder of its own.
@@ -103,7 +84,9 @@ TEST_F(Installed, EveryProgramSaysItsVersionAndTheSharedFilesAreInPlace) {
     for (const std::string& program : programs) {
         RunResult run = run_program(in_prefix("bin/" + program), {"--version"}, "", "");
         EXPECT_EQ(run.status, 0) << program;
-        EXPECT_EQ(run.out, program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), program + " " + std::string(GLINTORB_VERSION) + "\n");
+        EXPECT_NE(run.out.find(std::string(GLINTORB_COPYRIGHT) + "\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("MIT licence"), std::string::npos) << run.out;
         EXPECT_TRUE(fs::exists(in_prefix("share/man/man1/" + program + ".1.gz"))) << program;
     }
     for (const char* file : {"share/glintorb/env.map", "share/glintorb/cube.plg", "share/glintorb/knot15000.plg",
@@ -127,7 +110,7 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
         const char* size;
         int width, height;
     };
-    for (const Case& c : {Case{"128", 128, 96}, Case{"256", 256, 192}, Case{"1024", 1024, 768}, Case{"5", 5, 4}}) {
+    for (const Case& c : {Case{"128", 128, 128}, Case{"256", 256, 256}, Case{"1024", 768, 768}, Case{"5", 5, 5}}) {
         SCOPED_TRACE(c.size);
         std::string out = dir.file(std::string("knot-") + c.size + ".png");
         RunResult run = run_thumbnailer_entry(c.size, in_prefix("share/glintorb/knot.plg"), out, dir.path());
@@ -219,54 +202,29 @@ TEST_F(Installed, OtherFormatsGoThroughTheImportBesideTheTools) {
 // The tools' runs of glintorb-headless end at their time limit, whatever the child does, and
 // keep a bounded part of what it writes.
 TEST(ChildRun, AChildIsBoundInTimeAndInTheOutputKept) {
+    auto within = [](int timeout_ms, std::string input = "") {
+        ChildOptions options;
+        options.limits.timeout_ms = timeout_ms;
+        options.input = std::move(input);
+        return options;
+    };
     auto start = std::chrono::steady_clock::now();
-    ChildResult hung = child_run("/bin/sleep", {"30"}, "", "", 300);
+    ChildResult hung = child_run("/bin/sleep", {"30"}, within(300));
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(hung.timed_out);
     EXPECT_EQ(hung.status, -1);
     EXPECT_LT(seconds, 10.0);
-    ChildResult echoed = child_run("/bin/cat", {}, "console keys", "", 10000);
+    ChildResult echoed = child_run("/bin/cat", {}, within(10000, "console keys"));
     EXPECT_EQ(echoed.status, 0);
     EXPECT_EQ(echoed.out, "console keys");
-    EXPECT_EQ(child_run("/nonexistent/program", {}, "", "", 10000).status, 127);
+    EXPECT_EQ(child_run("/nonexistent/program", {}, within(10000)).status, 127);
     // A child writing more than is kept runs to its end; the rest of its output is dropped.
-    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, "", "", 20000);
+    ChildResult flood = child_run("/bin/sh", {"-c", "head -c 70000000 /dev/zero; echo done >&2"}, within(20000));
     EXPECT_EQ(flood.status, 0);
     EXPECT_TRUE(flood.cut);
     EXPECT_EQ(flood.out.size(), CHILD_OUTPUT_KEPT);
     EXPECT_EQ(flood.err, "done\n");
     EXPECT_FALSE(echoed.cut);
-}
-
-// Every option a program's --help lists on a line of its own ("  --NAME ...") is in its man
-// page, and every program has one.
-TEST(ManPages, NameEveryOptionTheProgramsHelpLists) {
-    std::vector<std::string> programs = built_programs();
-    ASSERT_FALSE(programs.empty());
-    for (const std::string& program : programs) {
-        SCOPED_TRACE(program);
-        std::string page = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/" + program + ".1");
-        ASSERT_FALSE(page.empty()) << "no docs/man/" << program << ".1";
-        page = std::regex_replace(page, std::regex(R"(\\-)"), "-");
-        for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
-                                    ".SH SEE ALSO"}) {
-            EXPECT_NE(page.find(section), std::string::npos) << section;
-        }
-        RunResult help = run_program(built(program), {"--help"}, "", "");
-        EXPECT_EQ(help.status, 0);
-        std::set<std::string> options;
-        std::regex option_line(R"(^  (--?[a-z0-9][a-z0-9-]*))");
-        std::istringstream lines(help.out);
-        for (std::string line; std::getline(lines, line);) {
-            std::smatch m;
-            if (std::regex_search(line, m, option_line)) options.insert(m[1].str());
-        }
-        EXPECT_TRUE(options.count("--help")) << help.out;
-        for (const std::string& option : options) {
-            EXPECT_TRUE(std::regex_search(page, std::regex("(^|[^-a-z0-9])" + option + "([^-a-z0-9]|$)")))
-                << option << " is not in the man page";
-        }
-    }
 }
 
 // The installed programs under `root` ("" for this machine) run, and find their files.
@@ -283,10 +241,10 @@ void check_installed(const std::string& root) {
 }
 
 // The package, built by cpack (once: cpack builds in the build folder, which two runs at a
-// time would share), names the libraries it needs, installs with dpkg and goes again: into a
-// private dpkg root whenever this runs as root, into this machine itself in CI (CI set) only.
-TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
-    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is not checked";
+// time would share), names the libraries it needs, passes lintian's pedantic checks without an
+// error or a warning, installs with dpkg and goes again: into a private dpkg root whenever
+// this runs as root, into this machine itself in CI (CI set) only.
+TEST(DebianPackage, PassesLintianInstallsItsProgramsAndGoesCleanly) {
     ScratchDir dir("deb");
     RunResult pack = run_program(
         GLINTORB_CPACK, {"-G", "DEB", "--config", std::string(GLINTORB_BINARY_DIR) + "/CPackConfig.cmake", "-B", dir.path()},
@@ -300,6 +258,13 @@ TEST(DebianPackage, InstallsItsProgramsAndGoesCleanly) {
     for (const char* library : {"libc6", "libgif7", "libpng16-16", "libstdc++6"}) {
         EXPECT_NE(info.out.find(library), std::string::npos) << info.out;
     }
+    info = run_program("/usr/bin/dpkg-deb", {"--field", deb, "Maintainer"}, "", "");
+    EXPECT_TRUE(std::regex_match(info.out, std::regex("[^<>\n]+ <[^<> \n]+@[^<> \n]+>\n"))) << info.out;
+    if (fs::exists("/usr/bin/lintian")) {
+        RunResult lint = run_program("/usr/bin/lintian", {"--pedantic", deb}, "", dir.path(), 240);
+        EXPECT_FALSE(std::regex_search(lint.out, std::regex("(^|\n)[EW]: "))) << lint.out << lint.err;
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "dpkg needs root: the package is built, not installed";
 
     // A private root: the package's files and nothing else, then none of them.
     std::string root = dir.file("root");

@@ -8,6 +8,7 @@
 
 #include "driver/driver.h"
 #include "platform/dpmi.h"
+#include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 
@@ -201,7 +202,7 @@ TEST_F(Controller, OldKeysPutsThePreviousHandlerBackAndFreesTheWrapper) {
     EXPECT_EQ(flags_now(), (Flags{1, 0, 0, 0, 0, 0, 0, 0})) << "and no longer reach the flags";
 
     // new9's wrapper is free again: every slot but the test handler's can be allocated.
-    _go32_dpmi_seginfo wrappers[KBC_WRAPPER_SLOTS - 1] = {};
+    _go32_dpmi_seginfo wrappers[INTERRUPT_WRAPPER_SLOTS - 1] = {};
     for (_go32_dpmi_seginfo& w : wrappers) {
         w.pm_offset = reinterpret_cast<uintptr_t>(&recording_handler);
         EXPECT_EQ(_go32_dpmi_allocate_iret_wrapper(&w), 0);
@@ -223,14 +224,14 @@ TEST_F(Controller, VectorsAndWrappers) {
     ASSERT_EQ(_go32_dpmi_get_protected_mode_interrupt_vector(9, &bios), 0);
     EXPECT_NE(bios.pm_offset, 0u) << "vector 9 starts at the BIOS entry";
 
-    _go32_dpmi_seginfo wrappers[KBC_WRAPPER_SLOTS + 1] = {};
-    for (int i = 0; i < KBC_WRAPPER_SLOTS; i++) {
+    _go32_dpmi_seginfo wrappers[INTERRUPT_WRAPPER_SLOTS + 1] = {};
+    for (int i = 0; i < INTERRUPT_WRAPPER_SLOTS; i++) {
         wrappers[i].pm_offset = reinterpret_cast<uintptr_t>(&recording_handler);
         ASSERT_EQ(_go32_dpmi_allocate_iret_wrapper(&wrappers[i]), 0);
         EXPECT_NE(wrappers[i].pm_offset, reinterpret_cast<uintptr_t>(&recording_handler));
     }
-    wrappers[KBC_WRAPPER_SLOTS].pm_offset = reinterpret_cast<uintptr_t>(&recording_handler);
-    EXPECT_EQ(_go32_dpmi_allocate_iret_wrapper(&wrappers[KBC_WRAPPER_SLOTS]), DPMI_ERROR_NO_WRAPPER);
+    wrappers[INTERRUPT_WRAPPER_SLOTS].pm_offset = reinterpret_cast<uintptr_t>(&recording_handler);
+    EXPECT_EQ(_go32_dpmi_allocate_iret_wrapper(&wrappers[INTERRUPT_WRAPPER_SLOTS]), DPMI_ERROR_NO_WRAPPER);
 
     // A freed wrapper left on the vector runs nothing; freeing it twice is refused.
     ASSERT_EQ(_go32_dpmi_set_protected_mode_interrupt_vector(9, &wrappers[0]), 0);
@@ -248,7 +249,7 @@ TEST_F(Controller, VectorsAndWrappers) {
 }
 
 TEST_F(Controller, InjectedWrapperErrorLeavesTheVectorAlone) {
-    kbc_set_wrapper_error(0x8015);
+    interrupts_set_wrapper_error(0x8015);
     _go32_dpmi_seginfo wrapper{};
     wrapper.pm_offset = reinterpret_cast<uintptr_t>(&recording_handler);
     EXPECT_EQ(_go32_dpmi_allocate_iret_wrapper(&wrapper), 0x8015);

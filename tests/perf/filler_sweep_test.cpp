@@ -13,7 +13,7 @@
 
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
-#include "render/envmap.h"
+#include "render/filler.h"
 
 namespace {
 

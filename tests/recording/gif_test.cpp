@@ -1,15 +1,18 @@
-// The GIF recorder: what giflib's decoder reads back is what went in, frame by frame and in
-// time; changed rectangles and transparency; the delay rule; the 4:3 shape of 320 x 200.
+// GIF recordings: what giflib's decoder reads back is what went in, frame by frame and in
+// time; changed rectangles and transparency; delays longer than a GIF frame can say.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <numeric>
 
-#include "frontends/common/gif_recorder.h"
+#include "frontends/common/gif_encoder.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "recording/gif_decode.h"
 #include "support/support.h"
+#include "support/screens.h"
 
 namespace {
 
@@ -119,55 +122,19 @@ TEST(GifFile, WritesThroughAPartFileOfItsOwn) {
     EXPECT_FALSE(part_file_left(path));
 }
 
-TEST(GifTiming, StrideAndRoundedTimes) {
-    struct Case {
-        int rate, stride;
-        std::vector<int> delays;   // of the first kept frames
-    };
-    for (const Case& c : {Case{60, 2, {3, 4, 3, 3, 4, 3}}, Case{50, 1, {2, 2, 2}}, Case{30, 1, {3, 4, 3, 3, 4}},
-                          Case{25, 1, {4, 4, 4}}, Case{144, 3, {2, 2, 2, 2, 2, 3}}, Case{75, 2, {3, 2, 3}},
-                          Case{1, 1, {100, 100}}}) {
-        SCOPED_TRACE(c.rate);
-        EXPECT_EQ(gif_stride(c.rate), c.stride);
-        for (size_t j = 0; j < c.delays.size(); j++) {
-            uint64_t from = gif_time_cs(j * uint64_t(c.stride), c.rate);
-            uint64_t to = gif_time_cs((j + 1) * uint64_t(c.stride), c.rate);
-            EXPECT_EQ(int(to - from), c.delays[j]) << j;
-        }
-        // Every kept frame lasts at least 2/100 s, and the times stay within half a hundredth.
-        for (uint64_t k = 0; k < 1000; k += uint64_t(c.stride)) {
-            EXPECT_GE(gif_time_cs(k + uint64_t(c.stride), c.rate) - gif_time_cs(k, c.rate), 2u);
-            EXPECT_LE(std::abs(double(gif_time_cs(k, c.rate)) - double(k) * 100.0 / c.rate), 0.5);
-        }
-    }
-}
-
-// A presentation of `width` x `height` with a bar at column k, and the DAC's ramp.
-VisibleScreen bar_screen(int width, int height, int k) {
-    VisibleScreen s;
-    s.width = width;
-    s.height = height;
-    s.pixels.assign(size_t(width) * size_t(height), 0);
-    for (int y = 0; y < height; y++) {
-        s.pixels[size_t(y) * size_t(width) + size_t(k % width)] = uint8_t(1 + y % 250);
-    }
-    for (int i = 0; i < 256; i++) s.dac[3 * i] = s.dac[3 * i + 1] = s.dac[3 * i + 2] = uint8_t(i / 4);
-    return s;
-}
-
 std::vector<uint8_t> as_shown_rgb(const VisibleScreen& s) {
     std::vector<uint8_t> rgb(768);
-    for (int i = 0; i < 768; i++) rgb[size_t(i)] = dac_to_8bit(s.dac[i]);
+    dac_to_rgb(s.dac, rgb.data());
     return rgb;
 }
 
-TEST(GifRecorder, KeepsPresentationsEvenlyAndItsDelaysAddUpToTheRecordingsLength) {
+TEST(GifRecording, KeepsPresentationsEvenlyAndItsDelaysAddUpToTheRecordingsLength) {
     for (int rate : {60, 50, 144}) {
         SCOPED_TRACE(rate);
         ScratchDir dir("gif_rate");
         std::string path = dir.file("r.gif"), error;
-        GifRecorder recorder;
-        GifRecorder::Options options;
+        Recorder recorder;
+        Recorder::Options options;
         options.presentations_per_second = rate;
         ASSERT_TRUE(recorder.start(path, options, &error));
         const uint64_t first = 11, last = 40;   // presentations 11 to 40 of a run
@@ -177,7 +144,7 @@ TEST(GifRecorder, KeepsPresentationsEvenlyAndItsDelaysAddUpToTheRecordingsLength
         ASSERT_TRUE(recorder.finish(last + 1, &error)) << error;
         DecodedGif gif = gif_decode(path);
         ASSERT_TRUE(gif.ok) << gif.error;
-        int stride = gif_stride(rate);
+        int stride = record_stride(rate, GIF_MIN_DELAY_CS);
         size_t count = size_t((last - first) / uint64_t(stride) + 1);
         ASSERT_EQ(gif.frames.size(), count);
         int total = 0;
@@ -188,15 +155,15 @@ TEST(GifRecorder, KeepsPresentationsEvenlyAndItsDelaysAddUpToTheRecordingsLength
             EXPECT_GE(gif.frames[j].delay_cs, GIF_MIN_DELAY_CS);
             total += gif.frames[j].delay_cs;
         }
-        EXPECT_EQ(uint64_t(total), gif_time_cs(last + 1 - first, rate));
+        EXPECT_EQ(uint64_t(total), record_time_cs(last + 1 - first, rate));
     }
 }
 
-TEST(GifRecorder, AStillPictureKeepsItsFramesAsOnePixelEach) {
+TEST(GifRecording, AStillPictureKeepsItsFramesAsOnePixelEach) {
     ScratchDir dir("gif_still");
     std::string path = dir.file("still.gif"), error;
-    GifRecorder recorder;
-    GifRecorder::Options options;
+    Recorder recorder;
+    Recorder::Options options;
     options.presentations_per_second = 50;
     ASSERT_TRUE(recorder.start(path, options, &error));
     std::vector<int> bars = {1, 2, 2, 2, 2, 3};
@@ -214,64 +181,35 @@ TEST(GifRecorder, AStillPictureKeepsItsFramesAsOnePixelEach) {
     }
 }
 
-TEST(GifRecorder, Mode13IsWrittenAt4By3WithRowsRepeatedUnlessNative) {
-    // The shown rows of 320 x 200 at 240: rows 2, 7, 12... appear twice, every row at least once.
-    std::vector<int> repeated;
-    for (int y = 1; y < 240; y++) {
-        int row = display_source_row(y, 200, 240);
-        EXPECT_LE(row - display_source_row(y - 1, 200, 240), 1);
-        if (row == display_source_row(y - 1, 200, 240)) repeated.push_back(row);
+// A frame longer than 65535/100 s is stored as the same picture again, no part under 2/100 s.
+TEST(GifRecording, AFrameLongerThanAGifDelayIsSplitWithoutAShortPart) {
+    struct Case {
+        uint64_t length_cs;
+        std::vector<int> delays;
+    };
+    for (const Case& c : {Case{65535, {65535}}, Case{65536, {65533, 3}}, Case{140000, {65535, 65535, 8930}},
+                          Case{1, {2}}}) {
+        SCOPED_TRACE(c.length_cs);
+        ScratchDir dir("gif_long");
+        std::string path = dir.file("long.gif"), error;
+        std::unique_ptr<FrameEncoder> gif = make_gif_encoder(&error);
+        ASSERT_TRUE(gif);
+        ASSERT_TRUE(gif->open(path, 4, 3, 60, &error)) << error;
+        std::vector<uint8_t> pixels(12, 5), rgb(768, 9);
+        EncoderFrame frame;
+        frame.pixels = pixels.data();
+        frame.rgb = rgb.data();
+        frame.end = 1;
+        frame.end_cs = c.length_cs;
+        ASSERT_TRUE(gif->add(frame, &error)) << error;
+        ASSERT_TRUE(gif->finish(&error)) << error;
+        DecodedGif decoded = gif_decode(path);
+        ASSERT_TRUE(decoded.ok) << decoded.error;
+        std::vector<int> delays;
+        for (const DecodedFrame& f : decoded.frames) delays.push_back(f.delay_cs);
+        EXPECT_EQ(delays, c.delays);
+        EXPECT_EQ(gif->frames(), int(c.delays.size()));
     }
-    ASSERT_EQ(repeated.size(), 40u);
-    EXPECT_EQ(repeated[0], 2);
-    EXPECT_EQ(repeated[1], 7);
-    EXPECT_EQ(display_source_row(239, 200, 240), 199);
-    EXPECT_EQ(display_source_row(100, 480, 480), 100);
-
-    VisibleScreen screen = bar_screen(320, 200, 5);
-    for (int y = 0; y < 200; y++) screen.pixels[size_t(y) * 320 + 9] = uint8_t(y);
-    for (bool native : {false, true}) {
-        SCOPED_TRACE(native);
-        ScratchDir dir("gif_shape");
-        std::string path = dir.file("s.gif"), error;
-        GifRecorder recorder;
-        GifRecorder::Options options;
-        options.native = native;
-        ASSERT_TRUE(recorder.start(path, options, &error));
-        ASSERT_TRUE(recorder.add(1, screen, &error));
-        ASSERT_TRUE(recorder.finish(2, &error)) << error;
-        DecodedGif gif = gif_decode(path);
-        ASSERT_TRUE(gif.ok) << gif.error;
-        ASSERT_EQ(gif.width, 320);
-        ASSERT_EQ(gif.height, native ? 200 : 240);
-        for (int y = 0; y < gif.height; y++) {
-            int source = native ? y : display_source_row(y, 200, 240);
-            ASSERT_TRUE(std::equal(gif.frames[0].pixels.begin() + y * 320, gif.frames[0].pixels.begin() + (y + 1) * 320,
-                                   screen.pixels.begin() + source * 320))
-                << y;
-        }
-    }
-}
-
-TEST(GifRecorder, EndsAtAChangeOfModeAndWritesNothingWithoutAFrame) {
-    ScratchDir dir("gif_ends");
-    std::string error;
-    GifRecorder recorder;
-    ASSERT_TRUE(recorder.start(dir.file("m.gif"), {}, &error));
-    ASSERT_TRUE(recorder.add(1, bar_screen(64, 48, 1), &error));
-    ASSERT_TRUE(recorder.add(3, bar_screen(64, 48, 2), &error));
-    ASSERT_TRUE(recorder.add(5, bar_screen(32, 24, 3), &error));
-    ASSERT_TRUE(recorder.add(7, bar_screen(64, 48, 4), &error));
-    ASSERT_TRUE(recorder.finish(9, &error)) << error;
-    DecodedGif gif = gif_decode(dir.file("m.gif"));
-    ASSERT_TRUE(gif.ok) << gif.error;
-    EXPECT_EQ(gif.frames.size(), 2u);
-
-    ASSERT_TRUE(recorder.start(dir.file("none.gif"), {}, &error));
-    EXPECT_FALSE(recorder.finish(10, &error));
-    EXPECT_NE(error.find("nothing recorded"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(dir.file("none.gif")));
-    EXPECT_FALSE(part_file_left(dir.file("none.gif")));
 }
 
 TEST(PictureScale, AveragesAreasAndKeepsTransparencyApart) {

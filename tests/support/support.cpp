@@ -4,6 +4,7 @@
 #include "envmapfile/envmapfile.h"
 #include "frontends/common/child.h"
 
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,7 +21,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     // The tests write into pipes of their own as well (a model fed through a FIFO): a reader
     // that goes away must not end the test runner.
     signal(SIGPIPE, SIG_IGN);
-    ChildResult child = child_run(program, args, input, dir, timeout_s * 1000);
+    ChildOptions options;
+    options.input = input;
+    options.dir = dir;
+    options.limits.timeout_ms = timeout_s * 1000;
+    ChildResult child = child_run(program, args, options);
     RunResult result;
     result.status = child.status;
     result.out = std::move(child.out);
@@ -79,4 +84,17 @@ std::vector<uint8_t> envmap_palette(const std::string& path) {
     std::vector<uint8_t> palette(768);
     envmap_unpack(contents, palette.data(), map_bytes);
     return palette;
+}
+
+RgbaImage read_rgba(const std::string& path) {
+    RgbaImage out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGBA;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    return out;
 }

@@ -45,3 +45,11 @@ std::string default_envmap_path();
 // The palette an env.map gives the program, as 6-bit DAC values (768); empty when the file
 // cannot be read.
 std::vector<uint8_t> envmap_palette(const std::string& path);
+
+// An RGBA PNG read back (thumbnails), 8-bit red, green, blue, alpha per pixel.
+struct RgbaImage {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+RgbaImage read_rgba(const std::string& path);

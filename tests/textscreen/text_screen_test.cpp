@@ -1,5 +1,5 @@
-// The console font reader (PSF 1 and 2, gzip or plain, damaged files) and the text screen's
-// picture: character boxes, attributes, the ninth column and the cursor.
+// The console font reader (PSF 1 and 2, gzip or plain, damaged files), the built-in font, and
+// the text screen's picture: character boxes, attributes, the ninth column and the cursor.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/builtin_font.h"
 #include "frontends/common/font_table.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/text_screen.h"
@@ -191,6 +192,17 @@ TEST(FontTable, TheSystemFontSurvivesTheTableAndBadTablesAreRefused) {
     std::string big = dir.write("big.font", std::string(1 + 256 * 32 + 10, char(16)));
     EXPECT_FALSE(font_table_load(big, back, &error));
     EXPECT_NE(error.find("big.font: the font table has 8194 bytes"), std::string::npos) << error;
+}
+
+// The font built into the window and the page is the console font it is made from, glyph for
+// glyph, so that they draw the text screen without any font file.
+TEST(BuiltinFont, IsTheConsoleFontGlyphForGlyph) {
+    static ConsoleFont built, system;
+    std::string error;
+    ASSERT_TRUE(builtin_font(built, &error)) << error;
+    ASSERT_TRUE(psf_font_load(PSF_CONSOLE_FONT, system, &error)) << error;
+    EXPECT_EQ(built.height, 16);
+    EXPECT_EQ(std::memcmp(built.glyphs, system.glyphs, sizeof built.glyphs), 0);
 }
 
 // A font whose every glyph has the leftmost and rightmost pixel lit on every row.

@@ -11,10 +11,12 @@ PLG cases skip without glintorb-import.
 """
 import argparse
 import base64
+import collections
 import math
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -24,6 +26,8 @@ import zlib
 
 SKIP = 77
 OPTIONS = None
+# Real models of several formats, from Debian's assimp-testmodels.
+TEST_MODELS = '/usr/share/assimp/models'
 
 
 def skip(why):
@@ -35,7 +39,11 @@ def skip(why):
 def read_indexed_png(path):
     """Returns (width, height, pixels, palette) of an 8-bit indexed PNG."""
     with open(path, 'rb') as f:
-        data = f.read()
+        return decode_indexed_png(f.read(), path)
+
+
+def decode_indexed_png(data, path='the PNG'):
+    """Returns (width, height, pixels, palette) of the 8-bit indexed PNG in `data`."""
     assert data[:8] == b'\x89PNG\r\n\x1a\n', path
     pos, idat, palette = 8, b'', b''
     width = height = 0
@@ -102,10 +110,12 @@ class Native:
 
 
 class Server:
-    def __init__(self, isolation=True):
+    def __init__(self, isolation=True, log=None):
         command = [sys.executable, OPTIONS.serve, OPTIONS.site]
         if not isolation:
             command.append('--no-isolation')
+        if log:
+            command += ['--log', log]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         assert line.startswith('glintorb web page: '), line
@@ -435,7 +445,7 @@ class PageTest(unittest.TestCase):
             self.open('?model=torus')
             self.wait_for('window.glintorb.awaited === "menu"', 'the menu to wait')
             self.assertEqual(self.js('return document.getElementById("status").textContent'),
-                             'choose a mode: 1\u20135 or click')
+                             'running torus: choose a mode: 1\u20135 or click')
             buttons = self.js('''return [...document.querySelectorAll('#touchbar button')]
                 .filter((b) => b.offsetParent !== null).map((b) => b.textContent)''')
             self.assertEqual(len(buttons), 5, buttons)
@@ -443,7 +453,8 @@ class PageTest(unittest.TestCase):
                 return [r.left, r.top, r.width, r.height];''')
             self.tap(box[0] + box[2] * 0.1, box[1] + box[3] * 1.5 / 25)   # "1. Standard VGA"
             self.wait_for('window.glintorb.awaited === "key"', 'the wait for a key')
-            self.assertEqual(self.js('return document.getElementById("status").textContent'), 'press a key or click')
+            self.assertEqual(self.js('return document.getElementById("status").textContent'),
+                             'running torus: press a key or click')
             self.tap_button('Continue')
             self.wait_for('window.glintorb.awaited === "drawing" && window.glintorb.screen() !== null', 'the model')
             box = self.js('''const r = document.getElementById('screen').getBoundingClientRect();
@@ -521,10 +532,302 @@ class PageTest(unittest.TestCase):
         self.pick('pick-model', 'my cube.plg', cube)
         self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
                       'the page on the picked file')
+        self.assertEqual(self.js('return document.getElementById("model").selectedOptions[0].textContent'),
+                         'your file: my cube.plg')
         self.native_copy('my cube.plg', cube)
         self.assertSamePicture(self.first_picture(), self.native.frame('1', ['my cube.plg']))
         self.end_run()
         self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+
+    def pick_files(self, paths):
+        """Picks several files at once in the model's file picker."""
+        self.browser.find_element('id', 'pick-model').send_keys('\n'.join(paths))
+
+    def wait_started_on_picked(self, what, seconds=30):
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
+                      what, seconds)
+
+    def messages(self):
+        return self.js('return document.getElementById("messages").innerText')
+
+    def native_import_counts(self, path):
+        """glintorb-import's (vertices, triangles) for the model file at `path`."""
+        out = os.path.join(self.scratch, 'imported.plg')
+        result = subprocess.run([OPTIONS.importer, path, out], capture_output=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        match = re.search(r'written\s+(\d+) vertices, (\d+) triangles', result.stderr.decode())
+        return int(match.group(1)), int(match.group(2))
+
+    def page_import_counts(self, name):
+        match = re.search(re.escape(name) + r': [^\n]*converted as glintorb-import converts it: [^\n]*?(\d+) vertices, '
+                          r'(\d+) triangles', self.js('return window.glintorb.console'))
+        self.assertIsNotNone(match, f'no conversion of {name}:\n{self.messages()}')
+        return int(match.group(1)), int(match.group(2))
+
+    def assertCloseCounts(self, page, native):
+        for what, a, b in zip(('vertices', 'triangles'), page, native):
+            self.assertLessEqual(abs(a - b), b / 100, f'{what}: {a} in the page, {b} from glintorb-import')
+
+    def formats_available(self):
+        if not OPTIONS.importer:
+            self.skipTest('glintorb-import is not built')
+        if not os.path.exists(os.path.join(OPTIONS.site, 'assimpjs.js')):
+            self.skipTest('assimpjs.js is not in the site (npm could not install it)')
+
+    def test_models_of_other_formats_run_as_glintorb_import_converts_them(self):
+        """An OBJ (picked with its .mtl), a binary STL, a glTF with its .bin, a GLB of nested
+        nodes, a 3DS file and a Collada scene placing one mesh twice (dropped or picked): each
+        is converted in the page with glintorb-import's counts within 1 %, and its first frame's
+        silhouette agrees with the native run's on at least 98 % of the pixels."""
+        self.formats_available()
+        cases = [
+            ('OBJ/spider.obj', ['OBJ/spider.mtl'], 'pick'),
+            ('STL/Spider_binary.stl', [], 'drop'),
+            ('glTF2/BoxTextured-glTF/BoxTextured.gltf', ['glTF2/BoxTextured-glTF/BoxTextured0.bin'], 'pick'),
+            ('glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb', [], 'pick'),
+            ('3DS/fels.3ds', [], 'drop'),
+            ('Collada/teapot_instancenodes.DAE', [], 'drop'),
+        ]
+        for model, companions, how in cases:
+            source = os.path.join(TEST_MODELS, model)
+            if not os.path.exists(source):
+                continue
+            name = os.path.basename(model)
+            with self.subTest(model):
+                self.open('?model=cube&mode=1')
+                if how == 'pick':
+                    self.pick_files([source] + [os.path.join(TEST_MODELS, c) for c in companions])
+                else:
+                    with open(source, 'rb') as f:
+                        self.drop(name, f.read())
+                self.wait_started_on_picked(f'the page on {name}')
+                self.assertCloseCounts(self.page_import_counts(name), self.native_import_counts(source))
+                self.assertEqual(self.js('return document.getElementById("model").selectedOptions[0].textContent'),
+                                 f'your file: {name}')
+                page = self.first_picture()
+                for path in [model] + companions:
+                    shutil.copy(os.path.join(TEST_MODELS, path), self.native.folder)
+                native = self.native.frame('1', [name])
+                self.assertEqual(page[:2], native[:2])
+                agree = sum(1 for a, b in zip(page[2], native[2]) if (a == page[2][0]) == (b == native[2][0]))
+                self.assertGreaterEqual(agree, 0.98 * len(native[2]), f'{name}: silhouettes agree on {agree} pixels')
+                self.end_run()
+                self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+
+    def test_a_large_stl_comes_down_to_the_programs_limits(self):
+        """A binary STL of 250 000 triangles (a sphere of 500 x 251 facets) is simplified in the
+        page to within the program's limits, with glintorb-import's counts within 1 %."""
+        self.formats_available()
+        columns, rows = 500, 251
+
+        def point(i, j):
+            return (math.sin(math.pi * j / rows) * math.cos(2 * math.pi * i / columns) * 30,
+                    math.sin(math.pi * j / rows) * math.sin(2 * math.pi * i / columns) * 30,
+                    math.cos(math.pi * j / rows) * 50)
+        facets = []
+        for j in range(rows):
+            for i in range(columns):
+                a, b, c, d = point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)
+                if j != 0:
+                    facets.append((a, c, b))
+                if j != rows - 1:
+                    facets.append((a, d, c))
+        self.assertEqual(len(facets), 250000)
+        path = os.path.join(self.scratch, 'sphere.stl')
+        with open(path, 'wb') as f:
+            f.write(b'\0' * 80 + struct.pack('<I', len(facets)))
+            for facet in facets:
+                f.write(struct.pack('<3f', 0, 0, 0) + b''.join(struct.pack('<3f', *v) for v in facet) + b'\0\0')
+        self.open('?model=cube&mode=1')
+        started = time.monotonic()
+        self.pick_files([path])
+        self.wait_started_on_picked('the page on the large STL', seconds=60)
+        print(f'\n    the 250 000-triangle STL imported in the page in {time.monotonic() - started:.1f} s', flush=True)
+        page = self.page_import_counts('sphere.stl')
+        self.assertLessEqual(page[0], 15000)
+        self.assertLessEqual(page[1], 15000)
+        self.assertCloseCounts(page, self.native_import_counts(path))
+        self.first_picture()
+        self.end_run()
+
+    def test_files_of_no_model_format_are_refused_before_the_program_runs_them(self):
+        """A PNG and a text file dropped on the page are refused with the page's message, and
+        the program never reads them; an STL that holds no model is refused by the import,
+        before any mode is asked, with status 1 shown as a failure."""
+        self.open('?model=cube&mode=1')
+        for name, data in [('photo.png', b'\x89PNG\r\n\x1a\n\0\0\0\rIHDR'), ('notes.txt', b'a note\n')]:
+            with self.subTest(name):
+                self.drop(name, data)
+                self.wait_for(f'document.getElementById("messages").innerText.includes("{name} is not a model file")',
+                              f'the refusal of {name}')
+                self.assertIn('it reads PLG files and the formats of glintorb-import', self.messages())
+                self.assertNotIn('picked=1', self.browser.current_url)
+        if os.path.exists(os.path.join(OPTIONS.site, 'assimpjs.js')):
+            self.drop('empty.stl', b'solid empty\nendsolid empty\n')
+            self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
+                          'the refusal of the empty STL')
+            self.assertEqual(self.js('return window.glintorb.exitStatus'), 1)
+            self.assertIn('empty.stl: STL', self.messages())
+            self.assertEqual(self.js('return document.getElementById("status").className'), 'failed')
+            self.assertNotIn('Select mode:', self.js('return window.glintorb.console'))
+        text = self.js('return window.glintorb.console')
+        self.assertNotIn('Trouble loading', text)
+        self.assertNotIn('vertexes', text)
+
+    def test_the_canvas_fits_the_window(self):
+        """In a desktop's, a small laptop's and a phone's window the canvas lies wholly in the
+        visible window at 4:3, for the text screen and the program's pictures: scaled by a whole
+        number with sharp pixels, or smoothly where it must shrink, so no row is dropped; on the
+        phone the text screen takes the whole width. The controls come right under it."""
+        cases = [(1400, 900, False, '5'), (1024, 557, False, '3'), (390, 844, True, '1')]
+        measure = '''
+            const c = document.getElementById('screen'), r = c.getBoundingClientRect();
+            return [r.left, r.top, r.width, r.height, c.width, c.classList.contains('sharp'), innerWidth,
+                    innerHeight, document.getElementById('controls').getBoundingClientRect().top,
+                    document.getElementById('monitor').getBoundingClientRect().bottom];'''
+        try:
+            for width, height, mobile, mode in cases:
+                with self.subTest(f'{width}x{height}'):
+                    self.browser.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+                        'width': width, 'height': height, 'deviceScaleFactor': 3 if mobile else 1, 'mobile': mobile})
+                    self.open(f'?model=knot&mode={mode}')
+                    self.wait_text_screen('the menu')
+                    shown = []
+                    for screen in ('text', 'wireframe'):
+                        if screen == 'wireframe':
+                            self.first_picture()
+                            self.keys('w')
+                            self.wait_presentations(3)
+                        left, top, shown_width, shown_height, pixels, sharp, inner_width, inner_height, controls, \
+                            monitor_bottom = self.js(measure)
+                        self.assertGreaterEqual(min(left, top), 0, screen)
+                        self.assertLessEqual(left + shown_width, inner_width + 0.5, screen)
+                        self.assertLessEqual(top + shown_height, inner_height + 0.5, screen)
+                        self.assertAlmostEqual(shown_width / shown_height, 4 / 3, delta=0.01)
+                        if sharp:
+                            self.assertEqual(shown_width % pixels, 0, f'{screen}: sharp at a scale that is not whole')
+                        else:
+                            self.assertLess(shown_width, pixels, f'{screen}: smooth though it is not shrunk')
+                        self.assertLess(abs(controls - monitor_bottom), 30, 'the controls are not under the monitor')
+                        shown.append(shown_width)
+                    if mobile:
+                        self.assertEqual(shown[0], width, 'the text screen does not take the phone\'s width')
+                    self.end_run()
+        finally:
+            self.browser.execute_cdp_cmd('Emulation.clearDeviceMetricsOverride', {})
+
+    def test_the_controls_show_what_runs_and_bad_addresses_are_refused(self):
+        """A bad model name lists the bundled ones, a bad parameter says what it must be; both
+        are failures, and "Start again" leaves the bad parameter out. After picking a file the
+        controls name it, and "Forget my files" clears what the page keeps."""
+        cases = [
+            ('?model=CUBE&mode=1', '&model=CUBE is not the name of a bundled model: cube, torus, knot, knot8000, '
+                                   'knot15000.', 'mode=1', 'knot'),
+            ('?model=cube&importseconds=-1', '&importseconds=-1 is not a number of seconds from 1 to 3600.', 'model=cube',
+             'cube'),
+            ('?model=cube&mode=7', '&mode=7 is not a mode from 1 to 5.', 'model=cube', 'cube'),
+        ]
+        for query, message, kept, listed in cases:
+            with self.subTest(query):
+                self.browser.get(self.server.url + query)
+                self.wait_for('window.glintorb && window.glintorb.exitStatus !== null', 'the refusal')
+                self.assertIn(message, self.messages())
+                self.assertEqual(self.js('return document.getElementById("status").className'), 'failed')
+                self.assertEqual(self.js('return getComputedStyle(document.querySelector("#messages .failure")).color'),
+                                 'rgb(255, 119, 119)')
+                self.assertNotIn('Select mode:', self.js('return window.glintorb.console'))
+                self.assertEqual(self.js('return document.getElementById("model").value'), listed)
+                self.browser.find_element('id', 'again').click()
+                self.wait_for('window.glintorb && window.glintorb.console.includes("Select mode:")', 'the page again')
+                self.assertEqual(self.browser.current_url.split('?')[1], kept)
+
+        with open(os.path.join(OPTIONS.data, 'cube.plg'), 'rb') as f:
+            cube = f.read()
+        self.open('?model=knot&mode=1')
+        self.pick('pick-model', 'kept cube.plg', cube)
+        self.wait_started_on_picked('the page on the picked file')
+        self.assertTrue(self.js('return document.getElementById("status").textContent').startswith(
+            'running kept cube.plg'), 'the status line names the picked file')
+        self.assertEqual(self.js('return document.getElementById("model").selectedOptions[0].textContent'),
+                         'your file: kept cube.plg')
+        self.browser.find_element('id', 'forget').click()
+        self.wait_for('!location.search.includes("picked") && window.glintorb.console.includes("Select mode:")',
+                      'the page without the picked file')
+        self.assertTrue(self.js('return document.getElementById("forget").hidden'), 'files are still kept')
+        self.assertEqual(self.js('return document.getElementById("model").value'), 'knot')
+
+    def saved(self, which):
+        """The bytes of the last file the page offered (`which`: lastPicture or lastClip)."""
+        return base64.b64decode(self.browser.execute_async_script('''
+            const done = arguments[1];
+            fetch(window.glintorb.pictures[arguments[0]].url).then((r) => r.arrayBuffer()).then((buffer) => {
+              const bytes = new Uint8Array(buffer);
+              let text = '';
+              for (let i = 0; i < bytes.length; i += 0x8000)
+                text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+              done(btoa(text));
+            });''', which))
+
+    def test_pictures_out(self):
+        """F12 saves the screen as the PNG glintorb-headless --shot writes of the same
+        presentation; F9 records a clip of the canvas, which the browser plays."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        from selenium.webdriver.common.keys import Keys
+        self.open('?model=torus&mode=3')
+        self.first_picture()
+        ActionChains(self.browser).send_keys(Keys.F12).perform()
+        self.wait_for('window.glintorb.pictures.lastPicture !== null', 'the PNG file')
+        self.assertEqual(self.js('return window.glintorb.pictures.lastPicture.name'), 'glintorb-0001.png')
+        self.assertSamePicture(decode_indexed_png(self.saved('lastPicture')), self.native.frame('3', ['torus']))
+
+        ActionChains(self.browser).send_keys(Keys.F9).perform()
+        self.keys('+right')
+        self.wait_presentations(60)
+        self.keys('-right')
+        ActionChains(self.browser).send_keys(Keys.F9).perform()
+        self.wait_for('window.glintorb.pictures.lastClip !== null', 'the clip')
+        self.assertEqual(self.js('return window.glintorb.pictures.lastClip.type'), 'video/webm')
+        self.assertEqual(self.saved('lastClip')[:4], b'\x1a\x45\xdf\xa3', 'not a WebM file')
+        played = self.browser.execute_async_script('''
+            const done = arguments[0];
+            const video = document.createElement('video');
+            video.muted = true;
+            video.onerror = () => done('error ' + (video.error && video.error.message));
+            video.src = window.glintorb.pictures.lastClip.url;
+            video.play().then(() => setTimeout(() => done([video.videoWidth, video.videoHeight, video.currentTime]), 500),
+                              (error) => done(String(error)));''')
+        self.assertIsInstance(played, list, played)
+        self.assertEqual(played[:2], [640, 480])
+        self.assertGreater(played[2], 0, 'the clip does not play')
+        self.end_run()
+
+    def test_one_load_fetches_each_file_once(self):
+        """A first visit with an empty cache fetches every file once (the program's workers
+        reuse the script the page loaded) and is never answered 404; a second visit fetches
+        nothing again."""
+        log = os.path.join(self.scratch, 'requests.log')
+        server = Server(log=log)
+        try:
+            self.browser.execute_cdp_cmd('Network.clearBrowserCache', {})
+            for visit in ('first', 'second'):
+                with self.subTest(visit):
+                    open(log, 'w').close()
+                    self.open('?model=knot&mode=1', server=server)
+                    self.first_picture()
+                    self.end_run()
+                    time.sleep(0.5)
+                    with open(log) as f:
+                        answers = [line.split() for line in f if line.strip()]
+                    fetched = collections.Counter(path.split('?')[0] for status, path in answers if status == '200')
+                    self.assertEqual([a for a in answers if a[0] == '404'], [])
+                    self.assertEqual([p for p, n in fetched.items() if n > 1], [], 'fetched more than once')
+                    if visit == 'first':
+                        self.assertIn('/glintorb.wasm', fetched)
+                        self.assertIn('/favicon.png', fetched)
+                    else:
+                        self.assertEqual(sorted(fetched), [], 'fetched again on the second visit')
+        finally:
+            server.stop()
 
     def native_copy(self, name, data):
         with open(os.path.join(self.native.folder, name), 'wb') as f:
@@ -561,6 +864,7 @@ class PageTest(unittest.TestCase):
                     if line.strip() and 'picked/' not in line:
                         self.assertIn(line, text)
                 self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+                self.assertEqual(self.js('return document.getElementById("status").className'), 'failed')
 
     def test_old_plg_files_run_as_glintorb_import_converts_them(self):
         """A dropped PLG file in an old dialect (comments, hex colours, a pentagon at each gable,
@@ -591,7 +895,8 @@ class PageTest(unittest.TestCase):
         self.assertEqual(reading, ['Reading oldhouse with 26 vertexes and 16 polygons...'])
         self.assertIn(reading[0], self.js('return window.glintorb.console'))
 
-        # A 122 x 62 grid of quads under a comment: 15 128 triangles, beyond the 15 000.
+        # A 122 x 62 grid of quads under a comment: 15 128 triangles, beyond the 15 000, which
+        # the page simplifies as glintorb-import does.
         columns, rows = 122, 62
         grid = ['# too large for the program without simplifying',
                 f'grid {(columns + 1) * (rows + 1)} {columns * rows}']
@@ -600,15 +905,12 @@ class PageTest(unittest.TestCase):
                  f'{y * (columns + 1) + x + 1}' for y in range(rows) for x in range(columns)]
         self.open('?model=cube&mode=1')
         self.drop('grid.plg', ('\n'.join(grid) + '\n').encode())
-        self.wait_for('location.search.includes("picked=1") && window.glintorb.exitStatus !== null',
-                      'the refusal of the large file')
-        self.assertEqual(self.js('return window.glintorb.exitStatus'), 1)
-        text = self.js('return window.glintorb.console')
-        self.assertIn('grid.plg: old PLG (comments): the model has', text)
-        self.assertIn('more than the viewer\'s 15000 vertices and 15000 triangles', text)
-        self.assertIn("glintorb-import 'grid.plg' smaller.plg", text)
-        self.assertNotIn('Select mode:', text, 'the program started on a refused file')
-        self.assertTrue(self.js('return !document.getElementById("again").hidden'))
+        self.wait_for('location.search.includes("picked=1") && window.glintorb.console.includes("Select mode:")',
+                      'the page on the simplified file')
+        self.assertIn('grid.plg: old PLG (comments), converted as glintorb-import converts it: simplified from '
+                      '15128 triangles', self.js('return window.glintorb.console'))
+        self.first_picture()
+        self.end_run()
 
     def test_an_import_that_takes_too_long_is_stopped(self):
         """A PLG file whose import runs past the page's time (&importseconds=1; these thirty

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "frontends/common/png_image.h"
-#include "frontends/common/psf_font.h"
+#include "frontends/common/builtin_font.h"
 #include "frontends/common/text_screen.h"
 #include "support/support.h"
 #include "window/window_run.h"
@@ -166,12 +166,12 @@ const std::vector<std::string> MENU_ROWS = {"Select mode:",    "1. Standard VGA"
                                             "3. VESA 640x480", "4. VESA 800x600", "5. VESA 1024x768"};
 
 // Rows 0..24 of a screenshot of the text screen, read back character by character with the
-// console font (the cursor's underline ignored), trailing blanks dropped; empty rows at the
+// built-in font (the cursor's underline ignored), trailing blanks dropped; empty rows at the
 // end dropped too.
 std::vector<std::string> read_text_screen(const std::string& png_path) {
-    ConsoleFont font;
+    static ConsoleFont font;
     std::string error;
-    EXPECT_TRUE(psf_font_load(PSF_CONSOLE_FONT, font, &error)) << error;
+    EXPECT_TRUE(builtin_font(font, &error)) << error;
     IndexedImage png;
     EXPECT_TRUE(png_read_indexed(png_path, png, &error)) << error;
     std::vector<std::string> rows;
@@ -231,8 +231,8 @@ std::vector<std::string> teletype_rows(const std::string& text) {
 
 class WholeScreenTest : public WindowRunTest {
 protected:
-    void start_without_console(std::vector<std::string> args = {"torus"}) {
-        run = std::make_unique<WindowRun>(*display_, args, "", dir.path(), WindowRun::none);
+    void start_without_console(std::vector<std::string> args = {"torus"}, const std::string& hidden_folder = "") {
+        run = std::make_unique<WindowRun>(*display_, args, "", dir.path(), WindowRun::none, hidden_folder);
         window = run->find_window();
         ASSERT_FALSE(window.empty()) << "no window appeared\n" << run->err();
         pause_ms(300);
@@ -276,9 +276,13 @@ protected:
 
 // Started as a desktop starts it, the run is steered from the window alone: the menu shows
 // there and takes a '3', the instructions and the report show there as the console printed
-// them, and the last screen stays until a key.
+// them, and the last screen stays until a key. The text is drawn with the built-in font: the
+// system's console fonts are hidden from the run where the machine allows a private mount.
 TEST_F(WholeScreenTest, WithoutAConsoleTheWindowIsTheWholePc) {
-    ASSERT_NO_FATAL_FAILURE(start_without_console());
+    const std::string fonts = "/usr/share/consolefonts";
+    std::string hidden = can_hide_folder(fonts, dir.file(".hidden-folder")) ? fonts : "";
+    RecordProperty("console_fonts_hidden", hidden.empty() ? "no" : "yes");
+    ASSERT_NO_FATAL_FAILURE(start_without_console({"torus"}, hidden));
     std::string menu = screenshot_until(MENU_ROWS.back());
     EXPECT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - choose a mode: 1\u2013" "5 or click"));
     Capture text_area = shot();

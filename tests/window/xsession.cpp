@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +144,37 @@ std::vector<std::string> MapWatch::mapped() {
     return mapped_;
 }
 
+// In this process alone (a new mount namespace, whose mounts reach no other), `folder`
+// shows the empty folder `empty` instead of its files. Root makes the namespace itself; anyone
+// else through a user namespace of their own, where the machine allows one.
+bool hide_folder_here(const std::string& folder, const std::string& empty) {
+    mkdir(empty.c_str(), 0755);
+    uid_t uid = getuid();
+    gid_t gid = getgid();
+    if (unshare(CLONE_NEWNS) != 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        auto put = [](const char* file, const std::string& text) {
+            int fd = open(file, O_WRONLY);
+            bool written = fd >= 0 && write(fd, text.data(), text.size()) == ssize_t(text.size());
+            if (fd >= 0) close(fd);
+            return written;
+        };
+        if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+            !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+            return false;
+        }
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount(empty.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
+bool can_hide_folder(const std::string& folder, const std::string& empty) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(hide_folder_here(folder, empty) ? 0 : 1);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 size_t Capture::lit_pixels() const {
     size_t count = 0;
     for (size_t i = 0; i + 2 < rgb.size(); i += 3) count += (rgb[i] | rgb[i + 1] | rgb[i + 2]) != 0;
@@ -148,7 +182,7 @@ size_t Capture::lit_pixels() const {
 }
 
 WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
-                     const std::string& dir, Console console)
+                     const std::string& dir, Console console, const std::string& hidden_folder)
     : display_(display), dir_(dir) {
     int in_pipe[2];
     if (pipe(in_pipe) != 0) return;
@@ -158,6 +192,7 @@ WindowRun::WindowRun(const VirtualDisplay& display, const std::vector<std::strin
         if (console != terminal) dup2(console == none ? open("/dev/null", O_RDONLY) : in_pipe[0], 0);
         close(in_pipe[0]);
         close(in_pipe[1]);
+        if (!hidden_folder.empty() && !hide_folder_here(hidden_folder, dir + "/.hidden-folder")) _exit(125);
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (console != terminal) {
             int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -44,6 +44,12 @@ private:
     std::vector<std::string> mapped_;
 };
 
+// Makes `folder` show the empty folder `empty` (made if missing) to the calling process and its
+// children alone, in a mount namespace of their own; false where the machine does not allow it.
+bool hide_folder_here(const std::string& folder, const std::string& empty);
+// Whether hide_folder_here works here (tried in a child process).
+bool can_hide_folder(const std::string& folder, const std::string& empty);
+
 // Why the window tests cannot run here (a tool missing), or empty.
 std::string window_tests_missing_tool();
 
@@ -62,11 +68,12 @@ struct Capture {
 //   none:      /dev/null, as a desktop starts it; output as for piped;
 //   terminal:  a pseudo-terminal for standard input, output and error, which type_on_terminal
 //              types into and out() reads back (as the terminal shows it, "\r\n" and all).
+//   With `hidden_folder`, the program sees that folder empty (hide_folder_here).
 class WindowRun {
 public:
     enum Console { piped, none, terminal };
     WindowRun(const VirtualDisplay& display, const std::vector<std::string>& args, const std::string& input,
-              const std::string& dir, Console console = piped);
+              const std::string& dir, Console console = piped, const std::string& hidden_folder = "");
     ~WindowRun();
 
     // Waits for the window to appear; its X id, or empty after `timeout`.

@@ -6,28 +6,34 @@
 #include <string>
 
 #include "frontends/common/font_table.h"
+#include "frontends/common/options.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/psf_font.h"
 
+namespace {
+
+const OptionTable COMMAND = {
+    "glintorb-fonttable",
+    "usage: glintorb-fonttable OUT [FONT.psf[.gz]]\n"
+    "Writes the glyph table of FONT (default: the console font of console-setup) to OUT, for\n"
+    "front ends that cannot read PSF files themselves; the web page's build packs it.\n"
+    "Options:\n",
+    {},
+    "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 2 || argc > 3) {
-        std::fputs("usage: glintorb-fonttable OUT [FONT.psf[.gz]]\n", stderr);
-        return 2;
-    }
-    std::string font_path = argc == 3 ? argv[2] : PSF_CONSOLE_FONT;
+    std::vector<std::string> files = COMMAND.parse(argc, argv);
+    if (files.empty() || files.size() > 2) COMMAND.usage_error("give the table to write and at most one font");
+    const std::string& out_path = files[0];
+    std::string font_path = files.size() == 2 ? files[1] : PSF_CONSOLE_FONT;
     static ConsoleFont font;
     std::string error;
     if (!psf_font_load(font_path, font, &error)) {
-        std::fprintf(stderr, "glintorb-fonttable: %s\n", error.c_str());
-        return 1;
+        return COMMAND.failed(error);
     }
     std::vector<uint8_t> table = font_table_bytes(font);
-    FILE* out = std::fopen(argv[1], "wb");
-    bool written = out != nullptr && std::fwrite(table.data(), 1, table.size(), out) == table.size();
-    if (out != nullptr && std::fclose(out) != 0) written = false;
-    if (!written) {
-        std::fprintf(stderr, "glintorb-fonttable: %s could not be written\n", argv[1]);
-        std::remove(argv[1]);
-        return 1;
-    }
+    if (!write_whole_file(out_path, table.data(), table.size(), &error)) return COMMAND.failed(error);
     return 0;
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-// More than this many triangles is refused before it is held in memory (instancing can
-// multiply a small file's triangles without bound).
-constexpr size_t MAX_READ_TRIANGLES = 20'000'000;
-
 std::string lower_extension(const std::string& path) {
     size_t slash = path.find_last_of('/');
     size_t dot = path.find_last_of('.');
@@ -26,11 +22,10 @@ std::string lower_extension(const std::string& path) {
     return ext;
 }
 
-// The up axis a format's files usually have. STL, 3MF and AMF come from CAD programs and
-// slicers, which are Z-up; assimp turns Collada, 3DS and .blend files to Y-up itself, and FBX
-// says it in its settings.
+// The up axis of the file: its format's usual one (up_of_extension), or what the file says in
+// its settings (FBX does).
 UpAxis guess_up(const std::string& ext, const aiScene* scene) {
-    if (ext == "stl" || ext == "3mf" || ext == "amf") return UpAxis::PlusZ;
+    if (up_of_extension(ext) != UpAxis::PlusY) return up_of_extension(ext);
     int32_t axis = 1, sign = 1;
     if (scene->mMetaData && scene->mMetaData->Get("UpAxis", axis)) {
         scene->mMetaData->Get("UpAxisSign", sign);

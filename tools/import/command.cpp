@@ -1,23 +1,20 @@
 // The glintorb-import command (see command.h).
 #include "tools/import/command.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "frontends/common/options.h"
-#include "frontends/common/program_args.h"
+#include "frontends/common/output_file.h"
 #include "tools/import/oldplg.h"
 #include "tools/import/simplify.h"
 
@@ -27,23 +24,6 @@ constexpr char PROGRAM[] = "glintorb-import";
 // The help's text of DEFAULT_CREASE_DEG (change them together).
 #define CREASE_DEFAULT_TEXT "60"
 constexpr size_t MAX_PLG_BYTES = size_t(1) << 30;
-
-// Every option, once: the parser looks each up here and --help (and through --help the
-// manual's test) prints it.
-const std::vector<OptionDoc> OPTIONS = {
-    {"--crease", "DEG",
-     "keep edges whose faces meet at more than DEG degrees sharp\n(default " CREASE_DEFAULT_TEXT
-     "; 180: smooth everywhere)"},
-    {"--max-triangles", "N", "simplify to at most N triangles (default and largest 15000;\nvertices stay within 15000)"},
-    {"--up", "AXIS",
-     "the model's up axis, x, y, z, -x, -y or -z (default: z for STL,\n3MF and AMF, an FBX file's own setting, else y)"},
-    {"--flip", "", "turn every triangle round, for a model that still shows its inside"},
-    {"--timeout", "SEC", "stop the reader after SEC seconds (default 60)"},
-    {"--memory", "MB", "stop the reader when it needs more than MB megabytes (default 4096)"},
-    {"--quiet", "", "print nothing but errors"},
-    {"--help", "", "show this text"},
-    {"--version", "", "print the version"},
-};
 
 bool parse_double(const char* text, double lo, double hi, double& value) {
     char* end = nullptr;
@@ -126,145 +106,76 @@ int fail(const std::string& file, const std::string& why) {
 
 }  // namespace
 
-std::string help_text() {
-    std::ostringstream out;
-    out << "usage: " << PROGRAM << " IN OUT.plg [options]\n"
-        << "Writes a PLG file that glintorb shows well from a model in any common format: OBJ, STL, PLY,\n"
-        << "glTF 2 (.gltf, .glb), 3DS, OFF, Collada, FBX and the others assimp reads, and old PLG files.\n"
-        << "Options:\n";
-    return out.str() + options_text(OPTIONS);
-}
-
-bool parse_command_line(int argc, char** argv, CommandLine& line, std::string& error) {
-    std::vector<std::string> files;
-    for (int i = 0; i < argc; i++) {
-        std::string arg = argv[i];
-        if (arg.size() < 2 || arg.compare(0, 2, "--") != 0 || arg == "--") {
-            if (arg == "--") {
-                for (i++; i < argc; i++) files.push_back(argv[i]);
-                break;
-            }
-            files.push_back(arg);
-            continue;
-        }
-        std::string value;
-        bool has_value = false;
-        size_t eq = arg.find('=');
-        if (eq != std::string::npos) value = arg.substr(eq + 1), arg.resize(eq), has_value = true;
-        const OptionDoc* doc = options_find(OPTIONS, arg);
-        if (!doc) {
-            error = "unknown option " + arg;
-            return false;
-        }
-        const bool takes_value = *doc->value != '\0';
-        if (takes_value && !has_value) {
-            if (i + 1 >= argc) {
-                error = arg + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-        } else if (!takes_value && has_value) {
-            error = arg + " takes no value";
-            return false;
-        }
-        double number = 0;
-        if (arg == "--crease") {
-            if (!parse_double(value.c_str(), 0, 180, number)) {
-                error = "--crease needs an angle from 0 to 180 degrees";
-                return false;
-            }
-            line.pipeline.crease_deg = number;
-        } else if (arg == "--max-triangles") {
-            if (!parse_double(value.c_str(), 4, MAXPOLYS, number) || number != std::floor(number)) {
-                error = "--max-triangles needs a whole number from 4 to " + std::to_string(MAXPOLYS);
-                return false;
-            }
-            line.pipeline.max_triangles = uint32_t(number);
-        } else if (arg == "--up") {
-            static const std::pair<const char*, UpAxis> AXES[] = {
-                {"x", UpAxis::PlusX}, {"+x", UpAxis::PlusX}, {"-x", UpAxis::MinusX}, {"y", UpAxis::PlusY},
-                {"+y", UpAxis::PlusY}, {"-y", UpAxis::MinusY}, {"z", UpAxis::PlusZ}, {"+z", UpAxis::PlusZ},
-                {"-z", UpAxis::MinusZ}};
-            std::string v = value;
-            std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-            line.pipeline.up = UpAxis::Guess;
-            for (const auto& [name, axis] : AXES)
-                if (v == name) line.pipeline.up = axis;
-            if (line.pipeline.up == UpAxis::Guess) {
-                error = "--up needs one of x, y, z, -x, -y, -z";
-                return false;
-            }
-        } else if (arg == "--flip") {
-            line.pipeline.flip = true;
-        } else if (arg == "--timeout") {
-            if (!parse_double(value.c_str(), 0.1, 86400, number)) {
-                error = "--timeout needs a number of seconds from 0.1 to 86400";
-                return false;
-            }
-            line.limits.seconds = number;
-        } else if (arg == "--memory") {
-            if (!parse_double(value.c_str(), 64, 1 << 20, number)) {
-                error = "--memory needs a number of megabytes from 64 to 1048576";
-                return false;
-            }
-            line.limits.memory_mb = uint64_t(number);
-        } else if (arg == "--quiet") {
-            line.quiet = true;
-        } else if (arg == "--help") {
-            line.help = true;
-        } else if (arg == "--version") {
-            line.version = true;
-        }
-    }
-    if (line.help || line.version) return true;
+CommandLine parse_command_line(int argc, char** argv) {
+    CommandLine line;
+    // A number from `low` to `high` into `target`, else `refusal`.
+    auto number = [](double low, double high, double& target, std::string refusal) -> OptionAction {
+        return [low, high, &target, refusal](const std::string& text) {
+            return parse_double(text.c_str(), low, high, target) ? std::string() : refusal;
+        };
+    };
+    double max_triangles = 0, memory_mb = 0;
+    const OptionTable command = {
+        PROGRAM,
+        std::string("usage: ") + PROGRAM + " IN OUT.plg [options]\n" +
+            "Writes a PLG file that glintorb shows well from a model in any common format: OBJ, STL, PLY,\n"
+            "glTF 2 (.gltf, .glb), 3DS, OFF, Collada, FBX and the others assimp reads, and old PLG files.\n"
+            "Options:\n",
+        {
+            {{"--crease"}, "DEG",
+             "keep edges whose faces meet at more than DEG degrees sharp\n(default " CREASE_DEFAULT_TEXT
+             "; 180: smooth everywhere)",
+             number(0, 180, line.pipeline.crease_deg, "--crease needs an angle from 0 to 180 degrees")},
+            {{"--max-triangles"}, "N",
+             "simplify to at most N triangles (default and largest 15000;\nvertices stay within 15000)",
+             [&](const std::string& text) {
+                 if (!parse_double(text.c_str(), 4, MAXPOLYS, max_triangles) ||
+                     max_triangles != std::floor(max_triangles)) {
+                     return "--max-triangles needs a whole number from 4 to " + std::to_string(MAXPOLYS);
+                 }
+                 line.pipeline.max_triangles = uint32_t(max_triangles);
+                 return std::string();
+             }},
+            {{"--up"}, "AXIS",
+             "the model's up axis, x, y, z, -x, -y or -z (default: z for STL,\n3MF and AMF, an FBX file's own "
+             "setting, else y)",
+             [&](const std::string& text) {
+                 static const std::pair<const char*, UpAxis> AXES[] = {
+                     {"x", UpAxis::PlusX},  {"+x", UpAxis::PlusX}, {"-x", UpAxis::MinusX},
+                     {"y", UpAxis::PlusY},  {"+y", UpAxis::PlusY}, {"-y", UpAxis::MinusY},
+                     {"z", UpAxis::PlusZ},  {"+z", UpAxis::PlusZ}, {"-z", UpAxis::MinusZ}};
+                 std::string v = text;
+                 std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                 for (const auto& [name, axis] : AXES) {
+                     if (v == name) {
+                         line.pipeline.up = axis;
+                         return std::string();
+                     }
+                 }
+                 return std::string("--up needs one of x, y, z, -x, -y, -z");
+             }},
+            {{"--flip"}, "", "turn every triangle round, for a model that still shows its inside",
+             option_set(line.pipeline.flip)},
+            {{"--timeout"}, "SEC", "stop the reader after SEC seconds (default 60)",
+             number(0.1, 86400, line.limits.seconds, "--timeout needs a number of seconds from 0.1 to 86400")},
+            {{"--memory"}, "MB", "stop the reader when it needs more than MB megabytes (default 4096)",
+             [&](const std::string& text) {
+                 if (!parse_double(text.c_str(), 64, 1 << 20, memory_mb)) {
+                     return std::string("--memory needs a number of megabytes from 64 to 1048576");
+                 }
+                 line.limits.memory_mb = uint64_t(memory_mb);
+                 return std::string();
+             }},
+            {{"--quiet"}, "", "print nothing but errors", option_set(line.quiet)},
+        },
+        ""};
+    std::vector<std::string> files = command.parse(argc, argv);
     if (files.size() != 2) {
-        error = files.size() < 2 ? "needs an input model and an output PLG file" : "too many file names";
-        return false;
+        command.usage_error(files.size() < 2 ? "needs an input model and an output PLG file" : "too many file names");
     }
     line.in = files[0];
     line.out = files[1];
-    return true;
-}
-
-bool write_file_atomically(const std::string& path_in, const std::string& text, std::string& error) {
-    // The rename replaces whatever has the name: only a regular file may (never a device such
-    // as /dev/null); a link to a file is followed, so that the link stays and its file changes.
-    std::string path = path_in;
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            error = "not a regular file (the import writes only regular files)";
-            return false;
-        }
-        char resolved[PATH_MAX];
-        if (realpath(path.c_str(), resolved)) path = resolved;
-    }
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::string("cannot write beside it: ") + std::strerror(errno);
-        return false;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    const char* p = text.data();
-    size_t left = text.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) p += n, left -= size_t(n);
-    }
-    int saved = errno;
-    if (close(fd) != 0 && ok) ok = false, saved = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false, saved = errno;
-    if (!ok) {
-        unlink(temp.c_str());
-        error = std::string("cannot write it: ") + std::strerror(saved);
-    }
-    return ok;
+    return line;
 }
 
 bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
@@ -308,20 +219,8 @@ bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, I
 
 int import_command(int argc, char** argv) {
     static_assert(DEFAULT_CREASE_DEG == 60.0, "CREASE_DEFAULT_TEXT names the default crease angle");
-    CommandLine line;
+    CommandLine line = parse_command_line(argc, argv);
     std::string error;
-    if (!parse_command_line(argc - 1, argv + 1, line, error)) {
-        std::fprintf(stderr, "%s: %s\n%s", PROGRAM, error.c_str(), help_text().c_str());
-        return 2;
-    }
-    if (line.help) {
-        std::fputs(help_text().c_str(), stdout);
-        return 0;
-    }
-    if (line.version) {
-        print_version(PROGRAM);
-        return 0;
-    }
     auto start = std::chrono::steady_clock::now();
     Progress progress(!line.quiet);
     double reading = 0;
@@ -338,9 +237,10 @@ int import_command(int argc, char** argv) {
         progress.done();
         return fail(line.in, error);
     }
-    if (!write_file_atomically(line.out, text, error)) {
+    if (!write_whole_file(line.out, text.data(), text.size(), &error)) {
         progress.done();
-        return fail(line.out, error);
+        std::fprintf(stderr, "%s: %s\n", PROGRAM, error.c_str());   // the error names the file
+        return 1;
     }
     progress.done();
     stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -26,6 +26,13 @@ inline constexpr char DEFAULT_COLOUR[] = "0x11FF";
 // Which way is up in the source model. The written file is Y-up.
 enum class UpAxis { Guess, PlusX, MinusX, PlusY, MinusY, PlusZ, MinusZ };
 
+// The up axis files of a format usually have, by the file name's lower-case extension: STL,
+// 3MF and AMF come from CAD programs and slicers, which are Z-up; other formats are taken as
+// Y-up unless the reader knows better (assimp turns Collada, 3DS and .blend files to Y-up itself).
+inline UpAxis up_of_extension(const std::string& lower_ext) {
+    return lower_ext == "stl" || lower_ext == "3mf" || lower_ext == "amf" ? UpAxis::PlusZ : UpAxis::PlusY;
+}
+
 // What the import did, for its report on standard error.
 struct ImportStats {
     std::string format;                 // the reader's name for the file's format

@@ -1,28 +1,52 @@
-// The web page's PLG import (see page_import.h).
+// The web page's import (see page_import.h).
 #include "tools/import/page_import.h"
 
-#include "tools/import/oldplg.h"
-#include "tools/import/pipeline.h"
+#include <utility>
 
-PageImportResult page_import(const std::string& file, const std::string& name) {
+#include "tools/import/oldplg.h"
+
+namespace {
+
+// `mesh` through glintorb-import's steps; `what` names the file and its format in the messages.
+PageImportResult convert(Mesh mesh, const std::string& name, const std::string& what, UpAxis guessed_up,
+                         Simplifier simplifier) {
     PageImportResult result;
+    ImportStats stats;
+    std::string error;
+    PipelineOptions options;
+    options.guessed_up = guessed_up;
+    if (!import_mesh(std::move(mesh), name, options, simplifier, result.text, stats, error)) {
+        result.what = PageImport::Refused;
+        result.text.clear();
+        result.message = what + ": " + error + ".";
+        if (!simplifier && stats.input_triangles > 0 && error.find("needs simplifying") != std::string::npos) {
+            result.message += " The page does not simplify models: glintorb-import does (glintorb-import '" + name +
+                              "' smaller.plg), and the page shows what it writes.";
+        }
+        return result;
+    }
+    result.what = PageImport::Converted;
+    result.message = what + ", converted as glintorb-import converts it: ";
+    if (stats.simplified_from > 0) {
+        result.message += "simplified from " + std::to_string(stats.simplified_from) + " triangles, ";
+    }
+    result.message += std::to_string(stats.output_vertices) + " vertices, " + std::to_string(stats.output_triangles) +
+                      " triangles.";
+    return result;
+}
+
+}  // namespace
+
+PageImportResult page_import(const std::string& file, const std::string& name, Simplifier simplifier) {
     Mesh mesh;
     ImportStats stats;
     OldPlgDialect dialect;
     std::string error;
-    if (!read_old_plg(file, mesh, stats, error, &dialect) || dialect.strict()) return result;
+    if (!read_old_plg(file, mesh, stats, error, &dialect) || dialect.strict()) return PageImportResult{};
+    return convert(std::move(mesh), name, name + ": old PLG (" + dialect.describe() + ")", UpAxis::PlusY, simplifier);
+}
 
-    const std::string old = name + ": old PLG (" + dialect.describe() + ")";
-    PipelineOptions options;
-    if (!import_mesh(std::move(mesh), name, options, nullptr, result.text, stats, error)) {
-        result.what = PageImport::Refused;
-        result.text.clear();
-        result.message = old + ": " + error + ". The page does not simplify models: glintorb-import does (" +
-                         "glintorb-import '" + name + "' smaller.plg), and the page shows what it writes.";
-        return result;
-    }
-    result.what = PageImport::Converted;
-    result.message = old + ", converted as glintorb-import converts it: " + std::to_string(stats.output_vertices) +
-                     " vertices, " + std::to_string(stats.output_triangles) + " triangles.";
-    return result;
+PageImportResult page_import_mesh(Mesh mesh, const std::string& name, const std::string& format, UpAxis guessed_up,
+                                  Simplifier simplifier) {
+    return convert(std::move(mesh), name, name + ": " + format, guessed_up, simplifier);
 }

@@ -9,6 +9,10 @@
 
 #include "tools/import/mesh.h"
 
+// More than this many triangles is refused before it is held in memory (instancing can
+// multiply a small file's triangles without bound). The web page's reader keeps it too.
+inline constexpr size_t MAX_READ_TRIANGLES = 20'000'000;
+
 struct ReadLimits {
     uint64_t memory_mb = 4096;   // the child's address space
     double seconds = 60;         // the child's processor time and wall-clock time

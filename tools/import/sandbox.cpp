@@ -1,20 +1,17 @@
-// The child process that meets the file with a reader (see reader.h). The child reads and
-// sends the mesh back over a pipe; the parent waits with a wall-clock deadline and turns
-// every way the child can end into a result or a message.
-#include <poll.h>
+// The child process that meets the file with a reader (see reader.h), run by the child runner
+// under the import's limits. The child reads and sends the mesh back over a pipe; the parent
+// turns every way the child can end into a result or a message.
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "frontends/common/child.h"
 #include "tools/import/reader.h"
 
 namespace {
@@ -23,7 +20,8 @@ namespace {
 constexpr size_t MAX_REPLY_BYTES = size_t(20'000'000) * 3 * 4 * 4 + 4096;
 
 // Reply layout, all fields in the machine's byte order:
-//   u32 kind (0 mesh, 1 message), then for a message: u32 length, text;
+//   u32 kind (0 mesh, 1 message, 2 out of memory), then for a message or out of memory:
+//   u32 length, text (empty for out of memory);
 //   for a mesh: u32 format length, format text, u64 objects, u64 dropped, u32 up axis,
 //   u64 vertices, u64 triangles, floats (3 per vertex), u32 corners (3 per triangle),
 //   u64 colour words, each as u32 length and text, and when there are colour words,
@@ -45,7 +43,7 @@ public:
 
 class Reader {
 public:
-    Reader(const std::vector<char>& d) : data_(d) {}
+    Reader(const std::string& d) : data_(d) {}
     bool u32(uint32_t& v) { return bytes(&v, 4); }
     bool u64(uint64_t& v) { return bytes(&v, 8); }
     bool text(std::string& s) {
@@ -65,7 +63,7 @@ public:
     size_t left() const { return data_.size() - pos_; }
 
 private:
-    const std::vector<char>& data_;
+    const std::string& data_;
     size_t pos_ = 0;
 };
 
@@ -99,22 +97,9 @@ void test_fault() {
     }
 }
 
-[[noreturn]] void child(const ChildReader& reader, const ReadLimits& limits, int fd, pid_t parent) {
-    // The reader ends with the import, however that ends (a front end or a tool that stops
-    // the import at its time limit kills it).
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(3);
-    if (sandbox_limits_memory()) {
-        rlim_t bytes = rlim_t(limits.memory_mb) << 20;
-        rlimit as{bytes, bytes};
-        setrlimit(RLIMIT_AS, &as);
-    }
-    rlim_t cpu = rlim_t(limits.seconds) + 1;
-    rlimit cpu_limit{cpu, cpu + 1};
-    setrlimit(RLIMIT_CPU, &cpu_limit);
-    rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-
+// The child's side: reads, and writes the reply to `fd`. Its status is 0 when the reply was
+// written whole.
+int child(const ChildReader& reader, int fd) {
     Writer w;
     try {
         test_fault();
@@ -148,78 +133,26 @@ void test_fault() {
         w.u32(1);
         w.text(e.what());
     }
-    _exit(write_all(fd, w.data.data(), w.data.size()) ? 0 : 3);
+    return write_all(fd, w.data.data(), w.data.size()) ? 0 : 3;
 }
 
 }  // namespace
 
-bool sandbox_limits_memory() {
-#if defined(__SANITIZE_ADDRESS__)
-    return false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
-#endif
-#else
-    return true;
-#endif
-}
+bool sandbox_limits_memory() { return child_limits_memory(); }
 
 bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
                     UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = std::string("cannot start the reader: ") + std::strerror(errno);
-        return false;
-    }
-    std::fflush(nullptr);
-    pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) {
-        error = std::string("cannot start the reader: ") + std::strerror(errno);
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(fds[0]);
-        child(reader, limits, fds[1], parent);
-    }
-    close(fds[1]);
-
-    std::vector<char> reply;
-    bool too_long = false, too_big = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limits.seconds);
-    char buffer[1 << 16];
-    for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            too_long = true;
-            break;
-        }
-        pollfd p{fds[0], POLLIN, 0};
-        int ready = poll(&p, 1, int(std::min<long long>(left.count(), 100)));
-        if (ready < 0 && errno != EINTR) break;
-        if (ready <= 0) {
-            if (waiting) waiting();
-            continue;
-        }
-        ssize_t n = read(fds[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        if (reply.size() + size_t(n) > MAX_REPLY_BYTES) {
-            too_big = true;
-            break;
-        }
-        reply.insert(reply.end(), buffer, buffer + n);
-    }
-    close(fds[0]);
-    if (too_long || too_big) kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    ChildOptions options;
+    options.core_dump = false;
+    options.limits.timeout_ms = int(std::ceil(limits.seconds * 1000));
+    options.limits.cpu_seconds = std::floor(limits.seconds) + 1;
+    options.limits.memory_mb = limits.memory_mb;
+    options.limits.output_kept = MAX_REPLY_BYTES;
+    options.limits.stop_when_cut = true;
+    options.waiting = waiting;
+    ChildResult run = child_call([&reader](int fd) { return child(reader, fd); }, options);
+    const bool too_long = run.timed_out, too_big = run.cut;
+    const int status = run.status;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", limits.seconds);
     if (too_long) {
@@ -230,8 +163,8 @@ bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& m
         error = "the reader's result is too large";
         return false;
     }
-    if (WIFSIGNALED(status)) {
-        int sig = WTERMSIG(status);
+    if (status > 128) {
+        int sig = status - 128;
         if (sig == SIGXCPU) {
             error = std::string("the reader used more than ") + seconds + " s of processor time and was stopped";
         } else {
@@ -239,10 +172,10 @@ bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& m
         }
         return false;
     }
-    Reader r(reply);
+    Reader r(run.out);
     uint32_t kind = 99;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !r.u32(kind) || kind > 2) {
-        error = "the reader ended without a result (status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) + ")";
+    if (status != 0 || !r.u32(kind) || kind > 2) {
+        error = "the reader ended without a result (status " + std::to_string(status) + ")";
         return false;
     }
     if (kind == 2) {

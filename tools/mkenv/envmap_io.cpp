@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include <unistd.h>
-
 #include "envmapfile/envmapfile.h"
 #include "envmapfile/rdc.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/png_image.h"
+#include "platform/video.h"
 #include "tools/mkenv/mkenv.h"
 
 namespace {
@@ -28,10 +28,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-bool put_length(FILE* file, int32_t length) {
+void put_length(OutputFile& file, int32_t length) {
     const uint32_t v = uint32_t(length);
     const unsigned char field[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-    return std::fwrite(field, 1, 4, file) == 4;
+    file.write(field, 4);
 }
 
 }  // namespace
@@ -85,34 +85,22 @@ bool write_envmap(const std::string& path, const uint8_t* rgb, const uint8_t* in
     std::memcpy(&contents[ENVMAP_PALETTE_OFFSET], rgb, ENVMAP_PALETTE_SIZE);
     std::memcpy(&contents[ENVMAP_MAP_OFFSET], indices, ENVMAP_MAP_SIZE);
 
-    // Written beside the target and renamed over it, so that a reader never sees half a file.
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) {
-        *error = "cannot create " + temporary + ": " + std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
+    // One output file: a reader never sees half a map.
+    OutputFile file;
+    if (!file.open(path, error)) return false;
     unsigned char packed[ENVMAP_BLOCK_MAX];
-    for (size_t at = 0; ok && at < contents.size(); at += ENVMAP_BLOCK_MAX) {
+    for (size_t at = 0; at < contents.size(); at += ENVMAP_BLOCK_MAX) {
         const uint16_t n = uint16_t(std::min<size_t>(ENVMAP_BLOCK_MAX, contents.size() - at));
         // The compressor needs a table holding only positions of this block.
         std::fill(std::begin(hash_tbl), std::end(hash_tbl), nullptr);
         const int length = rdc_compress(&contents[at], n, packed, hash_tbl, RDC_HASH_LEN);
         // A positive result is a compressed block, a negative one a stored block of -result
         // bytes: either way the result is the block's length field.
-        ok = put_length(file.get(), length) &&
-             std::fwrite(packed, 1, size_t(length < 0 ? -length : length), file.get()) ==
-                 size_t(length < 0 ? -length : length);
+        put_length(file, length);
+        file.write(packed, size_t(length < 0 ? -length : length));
     }
-    ok = ok && put_length(file.get(), 0);
-    ok = (std::fclose(file.release()) == 0) && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-    }
-    return ok;
+    put_length(file, 0);
+    return file.commit(error);   // says so when a write failed
 }
 
 bool read_envmap(const std::string& path, uint8_t* rgb, uint8_t* indices, std::string* error) {
@@ -130,6 +118,6 @@ bool read_envmap(const std::string& path, uint8_t* rgb, uint8_t* indices, std::s
     }
     uint8_t dac[ENVMAP_PALETTE_SIZE];
     envmap_unpack(contents.data(), dac, indices);
-    for (int i = 0; i < ENVMAP_PALETTE_SIZE; i++) rgb[i] = dac_to_8bit(dac[i]);
+    dac_to_rgb(dac, rgb);
     return true;
 }

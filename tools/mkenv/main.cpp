@@ -2,23 +2,20 @@
 // turns them back into pictures.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
-#include "frontends/common/program_args.h"
 #include "tools/mkenv/mkenv.h"
 
 namespace {
 
-constexpr int EXIT_FAILED = 1;
-constexpr int EXIT_USAGE = 2;
-
 constexpr char USAGE[] =
-    "Usage: glintorb-mkenv OUT.map\n"
+    "usage: glintorb-mkenv OUT.map\n"
     "       glintorb-mkenv [--] IMAGE OUT.map\n"
+    "       glintorb-mkenv --look NAME OUT.map\n"
+    "       glintorb-mkenv --list-looks\n"
     "       glintorb-mkenv --decode [--as-shown] ENV.map OUT.png\n"
     "       glintorb-mkenv --help\n";
 
@@ -39,25 +36,27 @@ constexpr char HELP[] =
     "unless --as-shown is given.\n"
     "\n";
 
-const std::vector<OptionDoc> OPTIONS = {
-    {"--decode", "ENV.map OUT.png", "the map of an env.map file as an indexed PNG, in its colours\n"
-                                    "as the screen shows them, as the map is stored"},
-    {"--as-shown", "", "with --decode: turned as a sphere shows it on screen"},
-    {"--help", "", "show this text"},
-    {"--version", "", "show the version"},
-};
-
 constexpr char EXIT_STATUS[] = "\nExit status: 0 done, 1 failed, 2 bad usage.\n";
 
-int usage_error(const char* why) {
-    std::fprintf(stderr, "glintorb-mkenv: %s\n%s", why, USAGE);
-    return EXIT_USAGE;
-}
+bool decode_asked = false, as_shown = false, list_looks = false;
+std::string look;
 
-int failed(const std::string& why) {
-    std::fprintf(stderr, "glintorb-mkenv: %s\n", why.c_str());
-    return EXIT_FAILED;
-}
+const OptionTable COMMAND = {
+    "glintorb-mkenv",
+    std::string(USAGE) + HELP + "Options:\n",
+    {
+        {{"--decode"}, "", "ENV.map OUT.png: the map of an env.map file as an indexed PNG, in its\n"
+                           "colours as the screen shows them, as the map is stored",
+         option_set(decode_asked)},
+        {{"--as-shown"}, "", "with --decode: turned as a sphere shows it on screen", option_set(as_shown)},
+        {{"--look"}, "NAME", "OUT.map: one of the bundled looks (--list-looks names them), each a\n"
+                             "sphere lit and shaded by a formula of its own",
+         option_text(look)},
+        {{"--list-looks"}, "", "list the bundled looks, a name and a description a line", option_set(list_looks)},
+    },
+    EXIT_STATUS};
+
+int failed(const std::string& why) { return COMMAND.failed(why); }
 
 int make_map(const RgbImage& picture, const std::string& out) {
     std::string error;
@@ -96,31 +95,29 @@ int decode(const std::string& in, const std::string& out, bool as_shown) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
-        std::printf("%s%sOptions:\n%s%s", USAGE, HELP, options_text(OPTIONS).c_str(), EXIT_STATUS);
+    std::vector<std::string> args = COMMAND.parse(argc, argv);
+    if (decode_asked + list_looks + !look.empty() > 1) {
+        COMMAND.usage_error("--decode, --look and --list-looks go one at a time");
+    }
+    if (as_shown && !decode_asked) COMMAND.usage_error("--as-shown goes with --decode");
+    if (decode_asked) {
+        if (args.size() != 2) COMMAND.usage_error("--decode takes an env.map file and a PNG file");
+        return decode(args[0], args[1], as_shown);
+    }
+    if (list_looks) {
+        if (!args.empty()) COMMAND.usage_error("--list-looks takes no arguments");
+        for (const Look& look : looks()) std::printf("%-8s %s\n", look.name, look.description);
         return 0;
     }
-    if (!args.empty() && args[0] == "--version") {
-        print_version("glintorb-mkenv");
-        return 0;
-    }
-    if (!args.empty() && args[0] == "--decode") {
-        const bool as_shown = args.size() > 1 && args[1] == "--as-shown";
-        if (args.size() != (as_shown ? 4u : 3u)) {
-            return usage_error("--decode takes an env.map file and a PNG file");
+    if (!look.empty()) {
+        if (args.size() != 1) COMMAND.usage_error("--look takes a look's name and an output file");
+        RgbImage picture;
+        if (!look_picture(look, picture)) {
+            std::string names;
+            for (const Look& known : looks()) names += std::string(names.empty() ? "" : ", ") + known.name;
+            COMMAND.usage_error("no look is called " + look + " (the looks: " + names + ")");
         }
-        return decode(args[args.size() - 2], args[args.size() - 1], as_shown);
-    }
-    bool options_ended = false;
-    if (!args.empty() && args[0] == "--") {
-        args.erase(args.begin());
-        options_ended = true;
-    }
-    if (!options_ended) {
-        for (const std::string& a : args) {
-            if (a.size() > 1 && a[0] == '-') return usage_error(("unknown option " + a).c_str());
-        }
+        return make_map(picture, args[0]);
     }
     if (args.size() == 1) return make_map(default_picture(), args[0]);
     if (args.size() == 2) {
@@ -129,5 +126,5 @@ int main(int argc, char** argv) {
         if (!load_image(args[0], image, &error)) return failed(error);
         return make_map(picture_from_image(image), args[1]);
     }
-    return usage_error(args.empty() ? "no output file given" : "too many arguments");
+    COMMAND.usage_error(args.empty() ? "no output file given" : "too many arguments");
 }

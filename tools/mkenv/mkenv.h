@@ -28,8 +28,31 @@ struct RgbImage {
 inline double shown_x(double column) { return (MAP_CENTRE - column) / MAP_CENTRE; }
 inline double shown_y(double row) { return (MAP_CENTRE - row) / MAP_CENTRE; }
 
+// A colour with components from 0 to 1.
+struct Rgb {
+    double r, g, b;
+};
+
+// A look's shading: the colour seen at screen position (x right, y down), both -1 to 1 across
+// the sphere's outline; positions outside the outline come from the corners of the map.
+using SphereShade = Rgb (*)(double x, double y);
+
+// The map picture of a sphere shaded by `shade`, 256 x 256 texels in stored orientation, each
+// texel the mean of four by four samples.
+RgbImage sphere_picture(SphereShade shade);
+
 // The default map: a polished chrome ball under a sky, 256 x 256 texels, stored orientation.
 RgbImage default_picture();
+
+// The bundled looks, by name: each a sphere shaded by a formula of its own (looks.cpp).
+struct Look {
+    const char* name;
+    const char* description;
+};
+std::vector<Look> looks();
+
+// The picture of the look called `name`; false when there is none.
+bool look_picture(const std::string& name, RgbImage& picture);
 
 // Reads a PNG or JPEG file as 8-bit RGB (transparent parts over black). On failure returns
 // false with the reason in *error.

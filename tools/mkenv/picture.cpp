@@ -7,9 +7,7 @@
 
 namespace {
 
-struct Colour {
-    double r, g, b;
-};
+using Colour = Rgb;
 
 Colour mix(Colour a, Colour b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
@@ -71,18 +69,18 @@ uint8_t to_byte(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) *
 
 }  // namespace
 
-RgbImage default_picture() {
+RgbImage sphere_picture(SphereShade shade) {
     RgbImage picture;
     picture.width = picture.height = MAP_SIDE;
     picture.rgb.resize(size_t(MAP_SIDE) * MAP_SIDE * 3);
-    constexpr int SUB = 4;   // samples per texel side, for a smooth outline and sun
+    constexpr int SUB = 4;   // samples per texel side, for a smooth outline and highlights
     for (int row = 0; row < MAP_SIDE; row++) {
         for (int column = 0; column < MAP_SIDE; column++) {
             Colour sum = {0, 0, 0};
             for (int j = 0; j < SUB; j++) {
                 for (int i = 0; i < SUB; i++) {
                     double dc = (i + 0.5) / SUB - 0.5, dr = (j + 0.5) / SUB - 0.5;
-                    Colour c = ball_colour(shown_x(column + dc), shown_y(row + dr));
+                    Colour c = shade(shown_x(column + dc), shown_y(row + dr));
                     sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
                 }
             }
@@ -94,3 +92,5 @@ RgbImage default_picture() {
     }
     return picture;
 }
+
+RgbImage default_picture() { return sphere_picture(ball_colour); }

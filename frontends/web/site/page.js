@@ -1,34 +1,59 @@
 // glintorb's page: starts the program (glintorb.js) with what the address and the person
 // chose, shows its console and its screen, and hands it the keyboard.
 //
-// The address: ?model=NAME (a bundled model), &mode=K (the menu key, typed for the person),
-// &args=dth+dphi+dmi+scale, &unpaced=1 (the program runs as fast as it can; the canvas shows
-// its latest picture at each animation frame), &importseconds=S (the time a picked PLG file's
-// import may take; 30 by default), &picked=1 (the files the person picked or
-// dropped, kept in the browser's storage, instead of the bundled ones).
+// The address (PARAMETERS below): ?model=NAME (a bundled model), &mode=K (the menu key, typed
+// for the person), &args=dth+dphi+dmi+scale, &unpaced=1 (the program runs as fast as it can;
+// the canvas shows its latest picture at each animation frame), &importseconds=S (the time a
+// picked file's import may take; 30 by default), &picked=1 (the files the person picked or
+// dropped, kept in the browser's storage, instead of the bundled ones). A value out of its
+// range is refused with a message, and the program does not start.
 //
-// A picked PLG file goes first to the import's core (import-worker.js): the program reads its
-// own PLG, and any file the import cannot read either, as it is; a file in an old PLG dialect
-// runs as glintorb-import converts it, or is refused with the import's message.
+// A picked model goes first to the import (import-worker.js): the program reads its own PLG,
+// and any PLG file the import cannot read either, as it is; a file in an old PLG dialect or in
+// another format runs as glintorb-import converts it, or is refused with the import's message.
 //
 // window.glintorb is the page's interface for tests and tools (see the README).
 'use strict';
 
 (() => {
   const MAX_FILE_BYTES = 16 * 1024 * 1024;   // larger picks are refused before they are read
-  const MAX_ARGUMENTS = 8;                    // the program refuses more than four anyway
+  const MAX_ARGUMENTS = 4;                    // dth, dphi, dmi, scale
   const STORE_NAME = 'glintorb';
   const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
-  // The PLG import's worker is stopped after this many seconds (&importseconds=S changes it).
-  const IMPORT_SECONDS = Number(new URLSearchParams(location.search).get('importseconds')) || 30;
+  const BUNDLED_MODELS = [...document.querySelectorAll('#model option')].map((option) => option.value);
+  const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+
+  // The address's parameters: each one's check answers null when its value is good, else what
+  // a good value is. Parameters of other names are left alone.
+  const PARAMETERS = {
+    model: (value) => BUNDLED_MODELS.includes(value) ? null :
+      `the name of a bundled model: ${BUNDLED_MODELS.join(', ')}`,
+    mode: (value) => /^[1-5]$/.test(value) ? null : 'a mode from 1 to 5',
+    args: (value) => {
+      const words = value.split(/[\s+]+/).filter((word) => word !== '');
+      return words.length <= MAX_ARGUMENTS && words.every((word) => NUMBER.test(word)) ? null :
+        `up to ${MAX_ARGUMENTS} numbers (dth+dphi+dmi+scale)`;
+    },
+    unpaced: (value) => /^[01]$/.test(value) ? null : '0 or 1',
+    importseconds: (value) => NUMBER.test(value) && Number(value) >= 1 && Number(value) <= 3600 ? null :
+      'a number of seconds from 1 to 3600',
+    picked: (value) => value === '1' ? null : '1',
+  };
 
   const params = new URLSearchParams(location.search);
+  const badParameters = [...params.keys()].filter((name) => PARAMETERS[name] && PARAMETERS[name](params.get(name)));
+  // The import's worker is stopped after this many seconds (&importseconds=S changes it).
+  const IMPORT_SECONDS = badParameters.includes('importseconds') ? 30 : Number(params.get('importseconds') || 30);
+
   const consoleView = document.getElementById('console');
+  const messages = document.getElementById('messages');
   const canvas = document.getElementById('screen');
   const monitor = document.getElementById('monitor');
   const status = document.getElementById('status');
   const again = document.getElementById('again');
+  const forget = document.getElementById('forget');
   const context = canvas.getContext('2d');
+  const fit = glintorbFit(monitor, canvas);
   let picture = null;        // the canvas's ImageData, reused while the size stays
   let running = false;
   let started = false;       // the program's runtime is there (its hooks can be called)
@@ -52,18 +77,47 @@
     },
   };
   window.glintorb = page;
+  page.pictures = glintorbPictures({ canvas, screen: () => page.screen(), say });
 
+  // The program's console, kept whole (the canvas shows it too).
   function show(text) {
     page.console += text + '\n';
     consoleView.textContent = page.console;
     consoleView.scrollTop = consoleView.scrollHeight;
   }
 
+  // The page's own messages: in the console, and where the canvas does not show them, under
+  // the controls; a failure in a failure's colour.
+  function say(text, failure = false) {
+    show(`glintorb page: ${text}`);
+    const line = document.createElement('p');
+    line.className = failure ? 'failure' : 'note';
+    line.textContent = text;
+    messages.appendChild(line);
+    messages.hidden = false;
+  }
+
+  // What runs: 'working' (before the program starts), 'running', 'ended' (status 0) or
+  // 'failed'.
+  let statusText = '';        // the status line's words, without what is awaited
+  function setStatus(text, kind) {
+    statusText = text;
+    status.textContent = text;
+    status.className = kind;
+  }
+
+  // Where "Start again" goes: the same address, or one without the parameters that failed.
+  let againSearch = null;
+
   function ended(code, why) {
     running = false;
-    document.getElementById('touchbar').hidden = true;
+    const bar = document.getElementById('touchbar');
+    if (!bar.hidden) {
+      bar.hidden = true;
+      fit();
+    }
     page.exitStatus = code;
-    status.textContent = why;
+    setStatus(why, code === 0 ? 'ended' : 'failed');
     again.hidden = false;
   }
 
@@ -96,33 +150,68 @@
     });
   }
 
-  // A model and an env.map chosen together or one after the other: what was picked before on
-  // this address stays unless replaced.
-  async function pick(model, envmap) {
-    for (const file of [model, envmap]) {
-      if (file && file.size > MAX_FILE_BYTES) {
-        show(`glintorb page: ${file.name} is larger than ${MAX_FILE_BYTES >> 20} MB; not loaded`);
+  async function clearStore() {
+    const db = await openStore();
+    return new Promise((resolve, reject) => {
+      const transaction = db.transaction('files', 'readwrite');
+      transaction.objectStore('files').clear();
+      transaction.oncomplete = () => resolve();
+      transaction.onerror = () => reject(transaction.error);
+    });
+  }
+
+  function notModel(name) {
+    say(`${name} is not a model file the page can read: it reads PLG files and the formats of ` +
+        `glintorb-import (${GlintorbImport.formats()}); not loaded.`, true);
+  }
+
+  // Files picked or dropped together: an env.map (a name ending in .map) and a model, the
+  // first file of a model format (glintorb_import.js's MODEL_EXTENSIONS) or else the first
+  // other file, with the rest as its companion files (an OBJ's .mtl, a glTF's .bin). What was
+  // picked before on this address stays unless replaced.
+  async function pick(list) {
+    let envmap = null;
+    const others = [];
+    for (const file of list) {
+      if (/\.map$/i.test(file.name)) envmap = file; else others.push(file);
+    }
+    const model = others.find((file) => GlintorbImport.readable(file.name)) || null;
+    if (others.length && !model) {
+      notModel(others[0].name);
+      return;
+    }
+    const companions = others.filter((file) => file !== model);
+    const total = others.reduce((sum, file) => sum + file.size, 0);
+    for (const [file, size] of [[model, total], [envmap, envmap ? envmap.size : 0]]) {
+      if (file && size > MAX_FILE_BYTES) {
+        say(`${file.name} is larger than ${MAX_FILE_BYTES >> 20} MB; not loaded`, true);
         return;
       }
     }
+    if (!model && !envmap) return;
     try {
       const files = params.get('picked') === '1' ? await storedFiles() : {};
-      if (model) files.model = { name: model.name, data: await model.arrayBuffer() };
-      if (envmap) files.envmap = await envmap.arrayBuffer();
+      if (model) {
+        files.model = { name: model.name, data: await model.arrayBuffer(), companions: [] };
+        for (const file of companions) files.model.companions.push({ name: file.name, data: await file.arrayBuffer() });
+      }
+      if (envmap) files.envmap = { name: envmap.name, data: await envmap.arrayBuffer() };
       await storeFiles(files);
     } catch (error) {
-      show(`glintorb page: the browser would not keep the file (${error}); not loaded`);
+      say(`the browser would not keep the file (${error}); not loaded`, true);
       return;
     }
     params.set('picked', '1');
+    params.delete('model');
     location.search = params.toString();
   }
 
+  document.getElementById('pick-model').accept = GlintorbImport.accept();
   document.getElementById('pick-model').addEventListener('change', (event) => {
-    if (event.target.files.length) pick(event.target.files[0], null);
+    if (event.target.files.length) pick([...event.target.files]);
   });
   document.getElementById('pick-envmap').addEventListener('change', (event) => {
-    if (event.target.files.length) pick(null, event.target.files[0]);
+    if (event.target.files.length) pick([...event.target.files]);
   });
   document.addEventListener('dragover', (event) => {
     event.preventDefault();
@@ -132,21 +221,53 @@
   document.addEventListener('drop', (event) => {
     event.preventDefault();
     document.body.classList.remove('dragging');
-    let model = null, envmap = null;
-    for (const file of event.dataTransfer.files) {
-      if (/\.map$/i.test(file.name)) envmap = file; else model = file;
-    }
-    if (model || envmap) pick(model, envmap);
+    pick([...event.dataTransfer.files]);
   });
 
   const modelChoice = document.getElementById('model');
-  modelChoice.value = params.get('model') || 'knot';
+  modelChoice.value = badParameters.includes('model') ? 'knot' : params.get('model') || 'knot';
   modelChoice.addEventListener('change', () => {
+    if (!BUNDLED_MODELS.includes(modelChoice.value)) return;
     params.set('model', modelChoice.value);
     params.delete('picked');
     location.search = params.toString();
   });
-  again.addEventListener('click', () => location.reload());
+  again.addEventListener('click', () => {
+    if (againSearch === null) location.reload();
+    else location.search = againSearch;
+  });
+  forget.addEventListener('click', async () => {
+    try {
+      await clearStore();
+    } catch (error) {
+      say(`the stored files could not be removed (${error})`, true);
+      return;
+    }
+    params.delete('picked');
+    location.search = params.toString();
+  });
+
+  // The controls name what runs: a picked model by its name in the model list, a picked
+  // env.map beside its button.
+  function showPicked(picked) {
+    if (picked.model) {
+      const option = document.createElement('option');
+      option.value = '';
+      option.textContent = `your file: ${picked.model.name}`;
+      modelChoice.appendChild(option);
+      modelChoice.value = '';
+    }
+    document.getElementById('envmap-name').textContent = picked.envmap ?
+      `map: ${picked.envmap.name || 'your env.map'}` : 'map: the default env.map';
+    forget.hidden = !picked.model && !picked.envmap;
+  }
+
+  // Files kept from an earlier visit can be forgotten from any address.
+  function forgetIfStored() {
+    storedFiles().then((files) => {
+      if (files.model || files.envmap) forget.hidden = false;
+    }, () => {});
+  }
 
   // ---- The screen ------------------------------------------------------------------------
   function toggleFullscreen() {
@@ -168,6 +289,7 @@
       canvas.width = width;
       canvas.height = height;
       picture = context.createImageData(width, height);
+      fit();
     }
     const rgba = Module._web_canvas_rgba();
     picture.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
@@ -184,12 +306,21 @@
   // ---- The keyboard ----------------------------------------------------------------------
   // Keys the browser keeps for itself reach the PC too, but are not taken from the browser.
   function browserKey(event) {
-    return event.ctrlKey || event.metaKey || /^F(5|11|12)$/.test(event.code);
+    return event.ctrlKey || event.metaKey || /^F(5|11)$/.test(event.code);
   }
 
   function keyEvent(event, pressed) {
-    if (!running) return;
     if (event.target instanceof HTMLSelectElement || event.target instanceof HTMLInputElement) return;
+    // F12 and F9 belong to the page, as they belong to the window: a PNG file and a clip.
+    if (event.code === 'F12' || event.code === 'F9') {
+      event.preventDefault();
+      if (pressed && !event.repeat) {
+        if (event.code === 'F12') page.pictures.savePng();
+        else page.pictures.toggleClip();
+      }
+      return;
+    }
+    if (!running) return;
     if (pressed && event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
       event.preventDefault();
       if (!event.repeat) toggleFullscreen();
@@ -342,10 +473,15 @@
   // At each animation frame: the status line names what is awaited, the touch bar offers it.
   function showAwaited() {
     const awaited = Module._web_awaited();
-    if (awaited === 1 || awaited === 2) status.textContent = Module.UTF8ToString(Module._web_prompt());
-    else if (awaitedShown === 1 || awaitedShown === 2 || awaitedShown === -1) status.textContent = 'running';
-    const barWanted = (touched || touchCapable()) && awaited !== 0;
-    touchBar.hidden = !barWanted;
+    if (awaited !== awaitedShown && status.className === 'running') {
+      const prompt = awaited === 1 || awaited === 2 ? Module.UTF8ToString(Module._web_prompt()) : '';
+      status.textContent = prompt ? `${statusText}: ${prompt}` : statusText;
+    }
+    const barWanted = touched || touchCapable();   // kept while busy, so the picture stays put
+    if (touchBar.hidden === barWanted) {
+      touchBar.hidden = !barWanted;
+      fit();
+    }
     touchBar.dataset.awaited = AWAITED[awaited];
     awaitedShown = awaited;
     page.awaited = AWAITED[awaited];
@@ -362,9 +498,9 @@
   }
 
   // The picked model keeps its own name; one without any "." is written with the ".plg" the
-  // program adds to such a name.
+  // program adds to such a name. (An env.map stored by an older page is its bytes alone.)
   function writePickedFiles(picked) {
-    if (picked.envmap) Module.FS.writeFile('/env.map', new Uint8Array(picked.envmap));
+    if (picked.envmap) Module.FS.writeFile('/env.map', new Uint8Array(picked.envmap.data || picked.envmap));
     if (picked.model) {
       const name = picked.model.name.includes('.') ? picked.model.name : picked.model.name + '.plg';
       Module.FS.mkdir('/picked');
@@ -372,49 +508,23 @@
     }
   }
 
-  // ---- A picked PLG file: as it is, converted from an old dialect, or refused ---------------
-  // The program adds ".plg" to a name without any ".".
-  const isPlg = (name) => !name.includes('.') || /\.plg$/i.test(name);
-
-  // The import's answer {what, text, message}; a worker that fails or runs out of time is
-  // stopped and answers 'stopped'.
-  function importPicked(model) {
-    return new Promise((resolve) => {
-      const stopped = (why) => resolve({ what: 'stopped', message: `the PLG import of ${model.name} ${why}` });
-      let worker;
-      try {
-        worker = new Worker('import-worker.js');
-      } catch (error) {
-        stopped(`could not start (${error})`);
-        return;
-      }
-      const timer = setTimeout(() => {
-        worker.terminate();
-        stopped(`took longer than ${IMPORT_SECONDS} s and was stopped`);
-      }, IMPORT_SECONDS * 1000);
-      worker.onmessage = (event) => {
-        clearTimeout(timer);
-        worker.terminate();
-        resolve(event.data);
-      };
-      worker.onerror = (event) => {
-        event.preventDefault();
-        clearTimeout(timer);
-        worker.terminate();
-        stopped(`stopped: ${event.message || 'the worker failed'}`);
-      };
-      worker.postMessage({ name: model.name, data: model.data });
-    });
-  }
-
+  // ---- A picked model: as it is, converted, or refused --------------------------------------
   // The picked files as the program gets them, or null when the run ends before it starts.
   async function importedFiles(picked) {
-    if (!picked.model || !isPlg(picked.model.name)) return picked;
-    status.textContent = 'reading the PLG file...';
-    const result = await importPicked(picked.model);
+    if (!picked.model) return picked;
+    const { name } = picked.model;
+    if (!GlintorbImport.readable(name)) {
+      notModel(name);
+      ended(1, 'not started: not a model file');
+      return null;
+    }
+    setStatus(`reading ${name}...`, 'working');
+    const result = await GlintorbImport.run(picked.model, IMPORT_SECONDS);
     if (result.what === 'as it is') return picked;
-    show(`glintorb page: ${result.message}`);
-    if (result.what === 'converted') return { ...picked, model: { name: picked.model.name, data: result.text } };
+    say(result.message, result.what !== 'converted');
+    if (result.what === 'converted') {
+      return { ...picked, model: { name: GlintorbImport.convertedName(name), data: result.text, picked: name } };
+    }
     ended(1, result.what === 'refused' ? 'not started: the file was refused' : 'not started: the import stopped');
     return null;
   }
@@ -431,12 +541,12 @@
         try {
           writePickedFiles(picked);
         } catch (error) {
-          show(`glintorb page: the picked files could not be written (${error})`);
+          say(`the picked files could not be written (${error})`, true);
         }
         if (mode && mode.length === 1) Module._web_type(mode.charCodeAt(0));
         started = true;
         running = true;
-        status.textContent = 'running';
+        setStatus(`running ${picked.model ? picked.model.picked || picked.model.name : modelChoice.value}`, 'running');
         window.addEventListener('keydown', (event) => keyEvent(event, true));
         window.addEventListener('keyup', (event) => keyEvent(event, false));
         window.addEventListener('blur', () => running && Module._web_release_keys());
@@ -454,14 +564,14 @@
         ended(code, `ended with status ${code}`);
       },
       onAbort(what) {
-        show(`glintorb page: the program stopped: ${what}`);
+        say(`the program stopped: ${what}`, true);
         ended(-1, 'stopped');
       },
     };
     const script = document.createElement('script');
     script.src = 'glintorb.js';
     script.onerror = () => {
-      show('glintorb page: glintorb.js could not be loaded');
+      say('glintorb.js could not be loaded', true);
       ended(-1, 'stopped');
     };
     document.body.appendChild(script);
@@ -471,13 +581,13 @@
   // pages. The service worker (coi-serviceworker.js) reloads the page isolated where it can.
   if (!window.crossOriginIsolated) {
     const failed = () => {
-      show('glintorb page: this page needs cross-origin isolation for its threads. Serve it with the');
-      show('headers "Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy:');
-      show('require-corp" (make serve-web does), or over https or localhost with coi-serviceworker.js.');
+      say('this page needs cross-origin isolation for its threads. Serve it with the headers ' +
+          '"Cross-Origin-Opener-Policy: same-origin" and "Cross-Origin-Embedder-Policy: require-corp" ' +
+          '(make serve-web does), or over https or localhost with coi-serviceworker.js.', true);
       ended(-1, 'not started');
     };
     if (navigator.serviceWorker && window.isSecureContext) {
-      status.textContent = 'setting up the service worker...';
+      setStatus('setting up the service worker...', 'working');
       // The service worker's script reloads the page when its worker is active, but only if it
       // sees that moment, which a slow first install can let pass unseen: the page then reloads
       // itself once the worker is ready, once per visit.
@@ -495,12 +605,25 @@
   }
 
   sessionStorage.removeItem(RELOADED_FOR_WORKER);
-  if (params.get('picked') === '1') {
-    storedFiles().then(start, (error) => {
-      show(`glintorb page: the picked files are gone (${error}); running the bundled model`);
+  if (badParameters.length) {
+    for (const name of badParameters) say(`&${name}=${params.get(name)} is not ${PARAMETERS[name](params.get(name))}.`, true);
+    const good = new URLSearchParams(params);
+    for (const name of badParameters) good.delete(name);
+    againSearch = good.toString();
+    showPicked({});
+    ended(1, 'not started: a bad address');
+  } else if (params.get('picked') === '1') {
+    storedFiles().then((picked) => {
+      showPicked(picked);
+      start(picked);
+    }, (error) => {
+      say(`the picked files are gone (${error}); running the bundled model`, true);
+      showPicked({});
       start({});
     });
   } else {
+    showPicked({});
+    forgetIfStored();
     start({});
   }
 })();

@@ -6,7 +6,8 @@
 // drawpolys (solid.cpp) once per drawn triangle, farthest first; it reads `map`
 // (envmapfile.h), w_screen (driver.h) and the limits, writes pixels of the frame buffer, the
 // working state below, and widens the dirty band topy/bottomy (driver.h), which the loop
-// reads. All of this module's globals are defined in envmap.cpp.
+// reads. All of this module's globals are defined in filler.cpp; GouraudFill_Tri_reference
+// (filler_reference.cpp) writes the same ones.
 #pragma once
 
 #include <cstdint>
@@ -41,7 +42,7 @@ extern int YADDtable[YADD_ROWS];  // byte offset of row r in the frame buffer: r
 extern int64_t led, red;     // x of the left and the right edge on the current row
 extern int64_t lcdx, lcdy;   // u and v at the left edge on the current row
 extern int64_t hscx, hscy;   // change of u and v per pixel to the right, for the whole triangle
-// (hcdx, hcdy, u and v at the current pixel, are locals of the span writer: see envmap.cpp.)
+// (hcdx, hcdy, u and v at the current pixel, are locals of the span writer: see filler.cpp.)
 
 // Sets the limits and the row table for a frame of `scansiz` columns and `clipbottom` rows.
 // A frame taller than YADD_ROWS is drawn in its first YADD_ROWS rows only; with clipbottom
@@ -50,7 +51,7 @@ void initgour(int scansiz, int clipbottom);
 
 // Draws one triangle into the frame buffer at w_screen, from row CLIPTOP to CLIPBOTTOM - 1
 // and column 0 to SCANSIZ - 1, and widens topy/bottomy. Triangles it cannot draw are
-// dropped silently (see envmap.cpp for which).
+// dropped silently (see filler.cpp for which).
 void GouraudFill_Tri(POLY* p);
 
 // ---- Drawing a frame in bands ---------------------------------------------------------------
@@ -71,6 +72,8 @@ struct FillBand {
 // global it writes: bands may be drawn at the same time.
 void GouraudFill_Tri_band(POLY* p, FillBand& band);
 
-// The plain version of GouraudFill_Tri, kept as the reference that a faster filler must match
-// byte for byte (same pixels, same band, same working state).
+// The plain version of GouraudFill_Tri, kept as the reference that GouraudFill_Tri and
+// GouraudFill_Tri_band must match byte for byte (same pixels, same band, same working state).
+// Written on its own in filler_reference.cpp, sharing no set-up, clipping or row code with
+// them, so that the comparisons catch a fault in any of it.
 void GouraudFill_Tri_reference(POLY* p);

@@ -1,6 +1,6 @@
 // The environment-mapped triangle filler: vertex sort, rejection, band, edge set-up with
 // clipping, and the row loop that writes texels of `map` into the frame buffer.
-#include "render/envmap.h"
+#include "render/filler.h"
 
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
@@ -58,13 +58,14 @@ inline unsigned char texel(int64_t u, int64_t v) {
 }
 
 // Writes one row's span, columns xl..xr (0 <= xl < SCANSIZ, xr < SCANSIZ) of the row starting
-// at `row`, with u, v the map position at column xl and du, dv the steps per pixel.
+// at `row`, with u, v the map position at column xl and du, dv the steps per pixel: pixel by
+// pixel, every read clamped and the early end tested, for the rows span_fast hands over.
 //
 // hcdx and hcdy are the current pixel's u and v. They are locals rather than module state:
 // a store through the frame-buffer pointer may alias any global, so module-level ones would be
 // reloaded and stored again for every pixel of this, the innermost loop.
-void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v,
-                    int64_t du, int64_t dv) {
+void span_guarded(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v,
+                  int64_t du, int64_t dv) {
     unsigned char* pixel = row + xl;
     // A span of one or two columns (xr - xl <= 1), or an empty one (xl > xr after clipping):
     // one pixel, at xl. A two-column span thus writes only its left column.
@@ -94,7 +95,7 @@ void span_reference(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64
 constexpr int64_t VECTOR_SPAN_MIN = 32;
 const bool vector_spans = span_vector_ready();
 
-// The span writer GouraudFill_Tri draws with: the same pixels as span_reference, with the
+// The span writer GouraudFill_Tri draws with: the same pixels as span_guarded, with the
 // per-pixel work cut to one map read and one store wherever that cannot change a pixel.
 //
 // u and v are linear along the row, so over the pixels read (0..n - 1) and the positions the
@@ -102,11 +103,11 @@ const bool vector_spans = span_vector_ready();
 // pixel read lie on the map (integer parts 0 or more) and neither the first position nor the
 // one a step past the last reaches 256, no read needs a clamp and the early end cannot fire:
 // the row is written straight, with its repeated last pixel. Every other row, near the map's
-// edges or past them, goes through span_reference itself.
+// edges or past them, goes through span_guarded itself.
 [[gnu::always_inline]] inline void span_fast(unsigned char* row, int64_t xl, int64_t xr, int64_t u, int64_t v, int64_t du,
                int64_t dv) {
     const int64_t n = xr - xl;
-    if (n <= 1) {   // one or two columns, or empty: one pixel at xl, as span_reference
+    if (n <= 1) {   // one or two columns, or empty: one pixel at xl, as span_guarded
         row[xl] = texel(u, v);
         return;
     }
@@ -114,7 +115,7 @@ const bool vector_spans = span_vector_ready();
     const int64_t u_last = u + (n - 1) * du, v_last = v + (n - 1) * dv;
     if (u < 0 || v < 0 || u_last < 0 || v_last < 0 || u >= PAST_MAP || v >= PAST_MAP ||
         u_last + du >= PAST_MAP || v_last + dv >= PAST_MAP) {
-        span_reference(row, xl, xr, u, v, du, dv);
+        span_guarded(row, xl, xr, u, v, du, dv);
         return;
     }
     // Every position of the row lies in 0 .. 2^24 - 1, so 32-bit steps are exact here.
@@ -134,29 +135,15 @@ const bool vector_spans = span_vector_ready();
     pixel[n] = pixel[n - 1];
 }
 
-// The three corners by row: top T, middle M, bottom B. The order of the tests decides the
-// ties; three equal rows give T = P2, M = P1, B = P0.
+// The three corners by row: top T, middle M, bottom B.
 struct ByRow {
     const SCRVERT *T, *M, *B;
 };
 
-ByRow sort_corners_reference(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
-    if (p1->y > p0->y) {
-        if (p2->y > p0->y) {
-            if (p2->y > p1->y) return {p0, p1, p2};
-            return {p0, p2, p1};
-        }
-        return {p2, p0, p1};
-    }
-    if (p2->y > p1->y) {
-        if (p2->y > p0->y) return {p1, p0, p2};
-        return {p1, p2, p0};
-    }
-    return {p2, p1, p0};
-}
-
-// The same decisions looked up from all three tests' outcomes at once: small triangles come
-// in every orientation, and a branch per test would be mispredicted about half the time.
+// The tests P1.y > P0.y, then P2.y > P0.y or P2.y > P1.y, decide the order and the ties
+// (three equal rows give T = P2, M = P1, B = P0); the order is looked up from all three tests'
+// outcomes at once: small triangles come in every orientation, and a branch per test would be
+// mispredicted about half the time.
 // Index bit 0: P1.y > P0.y, bit 1: P2.y > P0.y, bit 2: P2.y > P1.y; entries T, M, B as corner
 // numbers (indices 2 and 5 are contradictions and cannot occur).
 [[gnu::always_inline]] inline ByRow sort_corners_fast(const SCRVERT* p0, const SCRVERT* p1, const SCRVERT* p2) {
@@ -523,8 +510,8 @@ template <bool banded, auto span, auto sort_corners, class State>
     }
 }
 
-// The globals as the filler's state, for the plain filler's steps that GouraudFill_Tri and
-// its reference take over the whole frame.
+// The globals as the filler's state, for the plain filler's steps that GouraudFill_Tri takes
+// over the whole frame.
 struct Globals {
     // Static, so that a Globals holds nothing and passing one costs nothing.
     static inline int32_t& topy = ::topy;
@@ -545,8 +532,6 @@ template <auto span, auto sort_corners>
 }
 
 }  // namespace
-
-void GouraudFill_Tri_reference(POLY* p) { plain_fill<span_reference, sort_corners_reference>(p); }
 
 // The plain filler's steps with the fast span writer and corner sort. (The band filler with
 // the whole frame as its band draws the same, but pays for its band arithmetic.)

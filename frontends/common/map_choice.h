@@ -1,0 +1,33 @@
+// The map a run draws with, as `--map FILE|NAME` chooses it on every front end and tool.
+//
+// The program reads its map from env.map in the folder it runs in and knows no other name, so
+// a chosen map is put there: map_install writes the env.map that a private run folder holds.
+// The value names, in this order:
+// - a PNG or JPEG picture (by its name's ending or its first bytes), such as a matcap:
+//   converted by glintorb-mkenv, run beside this program as a child under a time limit, so a
+//   damaged picture costs only that child;
+// - any other existing file: an env.map, copied;
+// - otherwise one of the bundled looks, share/glintorb/maps/NAME.map (shared_files.h).
+// Whatever it names, the env.map written is then read back with the program's own reader, so
+// a map that the program would refuse is refused here, before the program starts.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "frontends/common/options.h"
+
+// --map FILE|NAME, the tools' row: the map to draw with, into `chosen`.
+Option map_option(std::string& chosen);
+
+// The bundled looks installed beside the program, by name, sorted.
+std::vector<std::string> map_look_names();
+
+// Writes the env.map that `value` names at `target` (a new file, whole or not at all). On
+// failure returns false with a one-line reason in *error, naming the value; `target` is not
+// left behind.
+bool map_install(const std::string& value, const std::string& target, std::string* error);
+
+// Checks that `path` is an env.map the program reads: false with a one-line reason otherwise,
+// naming the file as `name`.
+bool map_check(const std::string& path, const std::string& name, std::string* error);

@@ -1,0 +1,58 @@
+// Window A over video memory, and the picture a monitor reads from video memory at the
+// display start.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "platform/video.h"
+#include "platform/video_internal.h"
+
+namespace {
+// The adapter, under the short name its registers are written with here.
+VideoAdapter& adapter = video_adapter;
+}  // namespace
+
+// Window A at 0xA0000: in a VBE mode byte `offset` of the window is byte
+// position * granularity * 1024 + offset of video memory; in mode 0x13 (and text mode, where
+// nothing shows it) the window is not banked and starts at byte 0.
+void video_window_write(uint32_t offset, const uint8_t* source, size_t length) {
+    std::lock_guard<std::mutex> guard(adapter.lock);
+    if (offset >= VIDEO_WINDOW_SIZE) return;
+    size_t n = std::min<size_t>(length, VIDEO_WINDOW_SIZE - offset);
+    VideoEvent event;
+    event.kind = VideoEvent::Kind::window_write;
+    event.window_position = adapter.window_position;
+    event.offset = offset;
+    event.length = uint32_t(n);
+    video_log_event(event);
+    uint64_t base = adapter.banked
+                        ? uint64_t(adapter.window_position) * adapter.config.granularity_kb * 1024u
+                        : 0;
+    uint64_t address = base + offset;
+    if (address >= VIDEO_MEMORY_SIZE) return;
+    n = std::min<uint64_t>(n, VIDEO_MEMORY_SIZE - address);
+    std::memcpy(adapter.memory.data() + address, source, n);
+}
+
+bool video_visible_screen(VisibleScreen& out) {
+    std::lock_guard<std::mutex> guard(adapter.lock);
+    if (!adapter.graphics) return false;
+    out.width = adapter.width;
+    out.height = adapter.height;
+    size_t size = size_t(adapter.width) * size_t(adapter.height);
+    out.pixels.assign(size, 0);
+    uint64_t start = uint64_t(adapter.start_line) * uint64_t(adapter.width) + adapter.start_pixel;
+    if (start < VIDEO_MEMORY_SIZE) {
+        size_t n = std::min<uint64_t>(size, VIDEO_MEMORY_SIZE - start);
+        std::memcpy(out.pixels.data(), adapter.memory.data() + start, n);
+    }
+    std::memcpy(out.dac, adapter.dac, sizeof out.dac);
+    return true;
+}
+
+void video_memory_read(uint32_t address, uint8_t* dest, size_t length) {
+    std::lock_guard<std::mutex> guard(adapter.lock);
+    size_t n = address < VIDEO_MEMORY_SIZE ? std::min<size_t>(length, VIDEO_MEMORY_SIZE - address) : 0;
+    if (n) std::memcpy(dest, adapter.memory.data() + address, n);
+    if (n < length) std::memset(dest + n, 0, length - n);
+}

@@ -1,0 +1,120 @@
+// --map's value as every front end and tool reads it: a look's name, a picture converted by
+// glintorb-mkenv, an env.map file; refusals in one line, with nothing left behind. And the
+// thumbnailer drawing with the map chosen.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "envmapfile/envmapfile.h"
+#include "frontends/common/map_choice.h"
+#include "frontends/common/png_image.h"
+#include "frontends/common/shared_files.h"
+#include "platform/video.h"
+#include "support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fixture(const std::string& name) {
+    return std::string(GLINTORB_SOURCE_DIR) + "/tests/fixtures/envmap/" + name;
+}
+
+TEST(MapChoice, LooksPicturesAndMapsBecomeTheRunsEnvMap) {
+    ScratchDir dir("map-choice");
+    dir.add_default_envmap();
+    const std::string jpeg = dir.file("matcap.jpeg");
+    fs::copy_file(fixture("quadrants.jpg"), jpeg);
+    // A JPEG with another name still is a picture, by its first bytes.
+    const std::string unnamed = dir.file("matcap-without-ending");
+    fs::copy_file(fixture("quadrants.jpg"), unnamed);
+    for (const std::string& value : {std::string("gold"), jpeg, unnamed, dir.file("env.map")}) {
+        SCOPED_TRACE(value);
+        const std::string target = dir.file("chosen.map");
+        std::string error;
+        ASSERT_TRUE(map_install(value, target, &error)) << error;
+        EXPECT_TRUE(map_check(target, "chosen.map", &error)) << error;
+        if (value == "gold") {
+            EXPECT_EQ(read_file(target), read_file(shared_folder() + "/maps/gold.map"));
+        }
+        fs::remove(target);
+    }
+    EXPECT_EQ(map_look_names().size(), 8u);
+}
+
+TEST(MapChoice, RefusesInOneLineAndLeavesNothing) {
+    ScratchDir dir("map-refusals");
+    dir.write("broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+    dir.write("broken.map", std::string(4, '\0'));
+    dir.write("notes.txt", "not a map\n");
+    fs::create_directory(dir.file("folder"));
+    const std::tuple<std::string, std::string> cases[] = {
+        {dir.file("broken.png"), "broken.png"},
+        {dir.file("broken.map"), "broken.map holds 0 bytes of contents"},
+        {dir.file("notes.txt"), "notes.txt"},
+        {dir.file("folder"), "folder: not a file"},
+        {"marble", "no file and no look is called marble (the looks: chrome, clay, gold, jade, normal, pearl, studio, toon)"},
+        {"../maps/gold", "no file and no look is called ../maps/gold"},
+        {"", "--map takes"},
+    };
+    for (const auto& [value, message] : cases) {
+        SCOPED_TRACE(value);
+        std::string error;
+        EXPECT_FALSE(map_install(value, dir.file("chosen.map"), &error));
+        EXPECT_NE(error.find(message), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_FALSE(fs::exists(dir.file("chosen.map")));
+    }
+}
+
+// Every colour of the thumbnail is one of the chosen map's, whichever way it is chosen, in a
+// folder with no env.map (at 480, the side of 640 x 480's centre square, nothing is averaged).
+TEST(MapChoice, TheThumbnailerDrawsWithTheChosenMap) {
+    ScratchDir dir("map-thumbnail");
+    fs::copy_file(fixture("quadrants.jpg"), dir.file("matcap.jpg"));
+    const std::string thumbnailer = std::string(GLINTORB_BINARY_DIR) + "/bin/glintorb-thumbnailer";
+    for (const std::string& value : {std::string("gold"), std::string("matcap.jpg")}) {
+        SCOPED_TRACE(value);
+        std::string error;
+        ASSERT_TRUE(map_install(value == "gold" ? value : dir.file(value), dir.file("expected.map"), &error)) << error;
+        RunResult r = run_program(thumbnailer, {"--map", value, "-s", "480", data_path("torus.plg"), "thumb.png"}, "",
+                                  dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        // The chosen map's colours, as the screen shows them (8-bit from the 6-bit DAC).
+        std::vector<unsigned char> contents(ENVMAP_CONTENTS_MAX), dac(768), texels(65536);
+        char message[200];
+        FILE* file = std::fopen(dir.file("expected.map").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_GE(envmap_read(file, "expected.map", contents.data(), message, sizeof message), 0) << message;
+        std::fclose(file);
+        envmap_unpack(contents.data(), dac.data(), texels.data());
+        std::set<std::tuple<int, int, int>> colours;
+        for (int i = 0; i < 256; i++) {
+            colours.insert({dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])});
+        }
+        fs::remove(dir.file("expected.map"));
+        png_image png = {};
+        png.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&png, dir.file("thumb.png").c_str()));
+        png.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(png));
+        ASSERT_TRUE(png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr));
+        int drawn = 0, foreign = 0;
+        for (size_t p = 0; p < size_t(png.width) * size_t(png.height); p++) {
+            const uint8_t* px = &rgba[4 * p];
+            if (px[3] == 0) continue;
+            drawn++;
+            if (!colours.count({px[0], px[1], px[2]})) foreign++;
+        }
+        EXPECT_GT(drawn, 1000);
+        EXPECT_EQ(foreign, 0);
+    }
+}
+
+}  // namespace
