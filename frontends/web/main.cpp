@@ -34,6 +34,7 @@
 #include "platform/video.h"
 #include "driver/driver.h"
 #include "render/camera.h"
+#include "render/workers.h"
 
 namespace {
 
@@ -356,6 +357,7 @@ public:
 
     int prepare(std::vector<std::string>&) override {
         monitor.set_paced(!unpaced);
+        workers_set_paced(!unpaced);
         return START_GO_ON;
     }
     void console() override { console_output_to_screen(); }
