@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontends/common/framing.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/output_file.h"
@@ -108,4 +109,11 @@ std::string child_failure(const ChildResult& result) {
     std::string status = result.status == 127 ? "the program could not be started"
                                               : "status " + std::to_string(result.status);
     return said.empty() ? status : status + ": " + said;
+}
+
+std::string fit_failure(const std::string& what, const std::string& model, const ChildResult& result) {
+    if (!result.timed_out && result.status == 1 && result.err.find(FRAMING_NO_POLYGON) != std::string::npos) {
+        return what + " of " + model + ": " + model + " " + FRAMING_NO_POLYGON;
+    }
+    return what + " of " + model + ": " + child_failure(result);
 }

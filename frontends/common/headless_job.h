@@ -43,3 +43,7 @@ private:
 
 // What went wrong in a run, for a message: the program's last lines of output and error.
 std::string child_failure(const ChildResult& result);
+
+// A tool's message for a run of glintorb-headless --fit that failed: "what of model: " and
+// why; "model has no polygon to draw" when that was why.
+std::string fit_failure(const std::string& what, const std::string& model, const ChildResult& result);

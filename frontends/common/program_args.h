@@ -18,6 +18,9 @@ public:
     const char* first() const { return strings_.size() > 1 ? strings_[1].c_str() : nullptr; }
     // Puts another model in the first program argument's place (the model import hand-off).
     void set_first(const std::string& model);
+    // Program argument `position` (1: the model, 2: dth, ...) as `text`; appended when it is
+    // the next one.
+    void set(size_t position, const std::string& text);
 
 private:
     void point();
@@ -25,3 +28,8 @@ private:
     std::vector<std::string> strings_;   // "glintorb", then the arguments
     std::vector<char*> argv_;
 };
+
+// The model's name as the program will open it from another folder: ".plg" added to a name
+// without any "." (the program's own rule, applied before the folders add dots of their own),
+// then made absolute against `current_folder`.
+std::string launch_absolute_model(const std::string& path, const std::string& current_folder);

@@ -2,6 +2,7 @@
 // script, ticks from the real clock or a virtual one, and screenshots are written on request.
 //
 //   glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,9 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "frontends/common/framing.h"
 #include "frontends/common/gif_encoder.h"
 #include "frontends/common/recorder.h"
 #include "frontends/common/keyscript.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
@@ -84,9 +87,68 @@ struct Recording {
     Recorder recorder;
 };
 
+// --fit, --fit-view: the zoom before the first counted presentation. Start-up's distance and
+// step and the model's extent are known before the run; the frame's size once graphics is on.
+struct FitZoom {
+    bool on = false;
+    bool view = false;   // --fit-view: the first view's square, not the sphere
+    double fill = FRAMING_DEFAULT_FILL / 100.0;
+    ModelExtent extent;
+    int32_t start = 0, dmi = 0;
+};
+
+// --fit's set-up from the program's arguments and its model file, read as the program reads
+// them: the model's extent, start-up's distance 3 * radius / 2 and step (dmi, or radius / 100
+// + 1). A model that needs more than the largest camera distance in the smallest frame gets
+// a scale argument (dth, dphi and dmi filled in as start-up would take them). Answers false
+// when the model has no polygon to draw. Arguments or a file the program refuses are left to
+// it: the run goes on unframed and the program says why.
+bool prepare_fit(ProgramArguments& program, const std::string& shown_name, FitZoom& fit) {
+    fit.on = false;
+    if (program.argc() < 2 || program.argc() > 6) return true;
+    char** argv = program.argv();
+    std::string file = argv[1];
+    if (file.find('.') == std::string::npos) file += ".plg";
+    int32_t dmi = program.argc() > 4 ? std::atoi(argv[4]) : 0;
+    float scale = program.argc() > 5 ? float(std::atof(argv[5])) : 1.0f;
+    if ((program.argc() > 4 && dmi == 0) || scale == 0.0f) return true;
+    ModelExtent extent;
+    if (!framing_measure(file, scale, extent, nullptr)) return true;
+    if (extent.polygons == 0) {
+        std::fprintf(stderr, "glintorb-headless: %s %s\n", shown_name.c_str(), FRAMING_NO_POLYGON);
+        return false;
+    }
+    double factor = framing_scale_factor(framing_distance(extent.sphere, fit.fill, FRAMING_SMALLEST_SIDE));
+    if (factor < 1.0) {
+        // A smaller scale for each try until the farthest distance wanted is reached.
+        for (int attempt = 0; attempt < 8; attempt++, factor *= 0.97) {
+            float scaled = 0.0f;
+            std::string text = framing_scale_text(double(scale) * factor, &scaled);
+            ModelExtent smaller;
+            if (scaled == 0.0f || !framing_measure(file, scaled, smaller, nullptr)) break;
+            int32_t step = program.argc() > 4 ? dmi : smaller.radius / 100 + 1;
+            double wanted = framing_distance(smaller.sphere, fit.fill, FRAMING_SMALLEST_SIDE);
+            if (framing_zoom(3 * smaller.radius / 2, step, wanted).distance < wanted) continue;
+            // dth and dphi as start-up takes them without arguments.
+            for (size_t position = size_t(program.argc()); position < 4; position++) program.set(position, "2");
+            if (program.argc() == 4) program.set(4, std::to_string(step));
+            program.set(5, text);
+            extent = std::move(smaller);
+            dmi = step;
+            break;
+        }
+    }
+    fit.on = true;
+    fit.start = 3 * extent.radius / 2;
+    fit.dmi = dmi != 0 ? dmi : extent.radius / 100 + 1;
+    fit.extent = std::move(extent);
+    return true;
+}
+
 class Headless : public Surroundings, public FrontEnd {
 public:
     std::vector<KeyEvent> keys;
+    FitZoom fit;
     std::multimap<uint32_t, std::string> shots;
     std::deque<Recording> recordings;   // recorders stay where they are made
     Recorder::Options record_options;
@@ -96,7 +158,8 @@ public:
     uint32_t ticks_per_frame = 0, start_tick = 0;
 
     // The adapter and the tick counter as the options say.
-    int prepare(std::vector<std::string>&) override {
+    int prepare(std::vector<std::string>& program_arguments) override {
+        if (!program_arguments.empty()) shown_model_ = program_arguments[0];
         video_configure(video);
         if (virtual_ticks) {
             timer_use_virtual(start_tick, ticks_per_frame);
@@ -108,7 +171,22 @@ public:
 
     Surroundings& surroundings() override { return *this; }
 
+    // The model as the program gets it (imported, when it was in another format) is measured
+    // for --fit before the run.
+    int run(ProgramArguments& program) override {
+        if (fit.on && !prepare_fit(program, shown_model_, fit)) return 1;
+        return FrontEnd::run(program);
+    }
+
     void retrace() override {
+        // The zoom's presentations are not counted; the key goes up after the last of them,
+        // before the program looks at the keys again, and the script starts there.
+        if (zoom_frames_left_ > 0) {
+            if (--zoom_frames_left_ > 0) return;
+            kbc_send_scan(uint8_t(zoom_scan_ | 0x80));
+            deliver(0);
+            return;
+        }
         ++frame_;
         deliver(frame_);
         auto range = shots.equal_range(frame_);
@@ -116,9 +194,15 @@ public:
         record(frame_);
     }
 
+    void video_mode_changed(int width, int height) override {
+        width_ = width;
+        height_ = height;
+    }
+
     void interrupt_vector_set(int vector) override {
         if (vector == KEYBOARD_VECTOR && !keyboard_started_) {
             keyboard_started_ = true;
+            if (fit.on && start_zoom()) return;
             deliver(0);
         }
     }
@@ -139,6 +223,20 @@ public:
     }
 
 private:
+    // Holds Space or V for the frames that bring the camera to the framing distance in this
+    // frame; false when no frame is needed.
+    bool start_zoom() {
+        int side = std::min(width_, height_);
+        double wanted = fit.view ? framing_view_distance(fit.extent, fit.fill, side)
+                                 : framing_distance(fit.extent.sphere, fit.fill, side);
+        ZoomPlan plan = framing_zoom(fit.start, fit.dmi, wanted);
+        if (plan.frames == 0) return false;
+        zoom_scan_ = keyscript_scan_code(plan.key == ZoomPlan::V ? "v" : "space");
+        zoom_frames_left_ = plan.frames;
+        kbc_send_scan(zoom_scan_);
+        return true;
+    }
+
     void record(uint32_t frame) {
         bool screen_read = false;
         VisibleScreen picture;
@@ -147,7 +245,7 @@ private:
             std::string error;
             if (frame == r.from) {
                 r.started = true;
-                if (!r.recorder.start(r.path, record_options, &error)) {
+                if (!r.recorder.start(map_output_path(r.path), record_options, &error)) {
                     std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
                     continue;
                 }
@@ -187,7 +285,7 @@ private:
                          path.c_str());
             return;
         }
-        if (!png_write_screen(path, picture.width, picture.height, picture.pixels.data(),
+        if (!png_write_screen(map_output_path(path), picture.width, picture.height, picture.pixels.data(),
                               picture.dac, &error)) {
             std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
         }
@@ -195,6 +293,10 @@ private:
 
     uint32_t frame_ = 0;
     bool keyboard_started_ = false;
+    std::string shown_model_;   // the model argument as given, for messages
+    int width_ = 0, height_ = 0;
+    int zoom_frames_left_ = 0;
+    uint8_t zoom_scan_ = 0;
     TimedKeys timed_;
 };
 
@@ -289,6 +391,21 @@ const std::vector<Option> OPTIONS = {
          std::string error;
          return keyscript_parse(script, headless.keys, &error) ? std::string() : error;
      }},
+    {{"--fit"}, "",
+     "before the first presentation counted, zoom with the program's own keys\n"
+     "until the model's bounding sphere fills --fill of the frame's shorter\n"
+     "side (and pass a scale argument when it would not fit otherwise)",
+     option_set(headless.fit.on)},
+    {{"--fit-view"}, "",
+     "as --fit, but the model as the first camera sees it fills the frame's\n"
+     "centre square (for a picture of that one view)",
+     [](const std::string&) {
+         headless.fit.on = headless.fit.view = true;
+         return std::string();
+     }},
+    {{"--fill"}, "PERCENT", "the share --fit fills, 10 to 100 (default 85)",
+     number(10, 100, 10, "--fill takes 10 to 100 percent",
+            [](unsigned long n) { headless.fit.fill = double(n) / 100.0; })},
     {{"--ticks-per-frame"}, "N", "the tick counter advances by exactly N per presentation",
      number(0, TIMER_TICKS_PER_DAY, 10, "--ticks-per-frame takes a whole number of ticks",
             [](unsigned long n) {
@@ -317,6 +434,7 @@ const std::vector<Option> OPTIONS = {
 };
 
 ModelImport model_import;
+ChosenMap chosen_map("glintorb-headless");
 
 }  // namespace
 
@@ -326,6 +444,6 @@ int main(int argc, char** argv) {
                     "Runs glintorb on the emulated PC without a window. Console input is standard input.\n"
                     "Machine options:\n",
                     OPTIONS, ""},
-                   &model_import};
+                   &model_import, &chosen_map};
     return front_end_start(argc, argv, std::move(plan), headless);
 }

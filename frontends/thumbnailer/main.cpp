@@ -1,5 +1,6 @@
 // glintorb-thumbnailer: a file manager's thumbnail of a model. glintorb-headless draws the
-// model at the program's first camera with the installed default map; the frame is averaged
+// model with the installed default map, framed (--fit-view: the program's zoom keys bring the
+// model as the first camera sees it into the frame's centre square); that square is averaged
 // down to the size asked for, with the background transparent, and written as a PNG.
 //
 //   glintorb-thumbnailer -s SIZE INPUT OUTPUT.png
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/framing.h"
 #include "frontends/common/headless_job.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/options.h"
@@ -26,18 +28,21 @@ constexpr int THUMBNAIL_MAX_SIZE = 1024;
 // is one no triangle covered.
 constexpr int BACKGROUND_INDEX = 0;
 
-int size = 0;
+int size = 0, fill = FRAMING_DEFAULT_FILL;
 std::string chosen_map;
 
 const OptionTable COMMAND = {
     "glintorb-thumbnailer",
     "usage: glintorb-thumbnailer -s SIZE [--map FILE|NAME] INPUT OUTPUT.png\n"
-    "Draws the model INPUT as glintorb first shows it, on a transparent background, into a\n"
-    "4:3 PNG at most SIZE pixels wide. INPUT is a PLG file, or any format glintorb-import\n"
-    "reads when it is installed. On failure nothing is written.\n",
+    "Draws the whole model INPUT as glintorb shows it, on a transparent background, into a\n"
+    "square PNG of SIZE pixels (at most 768). INPUT is a PLG file, or any format\n"
+    "glintorb-import reads when it is installed. A model with no polygon to draw is a\n"
+    "failure. On failure nothing is written.\n",
     {
-        {{"-s"}, "SIZE", "the thumbnail's longer side in pixels, 1 to 1024",
+        {{"-s"}, "SIZE", "the thumbnail's side in pixels, 1 to 1024 (at most 768 are drawn)",
          option_int(size, 1, THUMBNAIL_MAX_SIZE, "-s takes 1 to 1024 pixels")},
+        {{"--fill"}, "PERCENT", "the share of the side the model fills, 10 to 100 (default 85)",
+         option_int(fill, 10, 100, "--fill takes 10 to 100")},
         map_option(chosen_map),
     },
     "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
@@ -56,18 +61,27 @@ int main(int argc, char** argv) {
     if (!output_name_allowed(output, &error)) return COMMAND.failed(error);
     HeadlessJob job;
     if (!job.prepare(model, envmap, &error)) return COMMAND.failed(error);
-    // 640 x 480 has square pixels and serves every size up to 640; larger ones take 1024 x 768.
-    const char* mode_key = size <= 640 ? "3 " : "5 ";
-    ChildResult run = job.run({"--ticks-per-frame", "1", "--keys", "1:+esc", "--shot", "1:first.png"}, {},
-                              mode_key, THUMBNAIL_TIMEOUT_MS);
+    // 640 x 480 has square pixels and a centre square of 480 for sizes up to 480; larger ones
+    // take 1024 x 768.
+    const char* mode_key = size <= 480 ? "3 " : "5 ";
+    ChildResult run = job.run({"--fit-view", "--fill", std::to_string(fill), "--ticks-per-frame", "1", "--keys", "1:+esc",
+                               "--shot", "1:first.png"},
+                              {}, mode_key, THUMBNAIL_TIMEOUT_MS);
     IndexedImage frame;
     if (run.status != 0 || !png_read_indexed(job.file("first.png"), frame, &error)) {
-        return COMMAND.failed("no thumbnail of " + model + ": " + child_failure(run));
+        return COMMAND.failed(fit_failure("no thumbnail", model, run));
     }
-    int width = std::min(size, frame.width);
-    int height = std::max(1, (width * frame.height + frame.width / 2) / frame.width);
-    std::vector<uint8_t> rgba = picture_scale_rgba(frame.pixels.data(), frame.width, frame.height, frame.rgb.data(),
-                                                   BACKGROUND_INDEX, width, height);
+    // The model is framed about the frame's centre, within its shorter side: that square.
+    int side = std::min(frame.width, frame.height);
+    std::vector<uint8_t> square(size_t(side) * side);
+    for (int row = 0; row < side; row++) {
+        const uint8_t* from = frame.pixels.data() + size_t(row + (frame.height - side) / 2) * frame.width +
+                              (frame.width - side) / 2;
+        std::copy(from, from + side, square.begin() + ptrdiff_t(row) * side);
+    }
+    int width = std::min(size, side), height = width;
+    std::vector<uint8_t> rgba =
+        picture_scale_rgba(square.data(), side, side, frame.rgb.data(), BACKGROUND_INDEX, width, height);
     if (!png_write_rgba(output, width, height, rgba.data(), &error)) return COMMAND.failed(error);
     return 0;
 }

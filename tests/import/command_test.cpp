@@ -16,6 +16,7 @@
 #include "frontends/common/child.h"
 #include "import/import_support.h"
 #include "tools/import/sandbox.h"
+#include "support/support.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the import took longer than 1 s and was stopped while reading"},
         Failure{"memory_blow_up", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=allocate"}, {"--memory", "256"},
                 "more than 256 MB"}),
-    [](const ::testing::TestParamInfo<Failure>& i) { return i.param.name; });
+    CaseName());
 
 // An old PLG grid of 2 x 707 x 707 triangles (a million): quick to read, and its welding,
 // orienting and simplification need several times the reading's time and memory.

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
         RecordCase{"vga_native", "1", {"--record-rate", "25", "--record-native"}, true,
                    {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Record, ARunThatEndsEarlyKeepsWhatItRecordedAndSaysSo) {
     ScratchDir dir("record_early");
@@ -141,10 +141,10 @@ TEST(Turntable, OneTurnOfTheCubeEndsWhereItBegan) {
     for (const DecodedFrame& frame : gif.frames) EXPECT_EQ(frame.delay_cs, 2);
     EXPECT_EQ(gif.frames[0].rgb, envmap_rgb(default_envmap_path()));
 
-    // The program itself, turned the same way: its 2nd presentation is the 2nd frame, and the
-    // 37th, one step past the last frame, is the first again.
+    // The program itself, framed and turned the same way: its 2nd presentation is the 2nd
+    // frame, and the 37th, one step past the last frame, is the first again.
     dir.add_default_envmap();
-    run = run_headless({"--keys", "1:+right,40:+esc", "--shot", "2:second.png", "--shot", "37:again.png", "--",
+    run = run_headless({"--fit", "--keys", "1:+right,40:+esc", "--shot", "2:second.png", "--shot", "37:again.png", "--",
                         data_path("cube.plg"), "10"},
                        "3 ", dir.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;

@@ -4,6 +4,7 @@
 #include "envmapfile/envmapfile.h"
 #include "frontends/common/child.h"
 
+#include <png.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -83,4 +84,34 @@ std::vector<uint8_t> envmap_palette(const std::string& path) {
     std::vector<uint8_t> palette(768);
     envmap_unpack(contents, palette.data(), map_bytes);
     return palette;
+}
+
+RgbaImage read_rgba(const std::string& path) {
+    RgbaImage out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGBA;
+    out.rgba.resize(PNG_IMAGE_SIZE(image));
+    out.ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
+    out.width = int(image.width);
+    out.height = int(image.height);
+    return out;
+}
+
+std::string case_name(const std::string& text) {
+    std::string name;
+    bool gap = false;
+    for (char c : text) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!kept) {
+            gap = !name.empty();
+            continue;
+        }
+        if (gap) name += '_';
+        gap = false;
+        name += c;
+        if (name.size() >= 60) break;
+    }
+    return name.empty() ? "case" : name;
 }

@@ -45,3 +45,25 @@ std::string default_envmap_path();
 // The palette an env.map gives the program, as 6-bit DAC values (768); empty when the file
 // cannot be read.
 std::vector<uint8_t> envmap_palette(const std::string& path);
+
+// An RGBA PNG read back (thumbnails), 8-bit red, green, blue, alpha per pixel.
+struct RgbaImage {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+RgbaImage read_rgba(const std::string& path);
+
+// ---- Names of parameterized cases -----------------------------------------------------------
+// A case's name for gtest and ctest from readable text: letters and digits kept, every run of
+// other characters one underscore, at most 60 characters; "case" for text with neither.
+std::string case_name(const std::string& text);
+
+// The name generator for case types with a `name` member (text or std::string):
+//   INSTANTIATE_TEST_SUITE_P(Table, Suite, ::testing::Values(...), CaseName());
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return case_name(std::string(info.param.name));
+    }
+};

@@ -183,6 +183,7 @@ async function importPlg({ name, data }) {
 
 self.onmessage = async (event) => {
   await answer;
+  if (typeof MeshoptSimplifier === 'undefined') Module._web_import_without_simplifier();
   const job = event.data;
   let reply;
   try {
