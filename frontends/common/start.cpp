@@ -1,13 +1,47 @@
 // The front ends' start (start.h).
 #include "frontends/common/start.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
 #include "driver/driver.h"
+#include "frontends/common/map_folder.h"
+#include "frontends/common/shared_files.h"
 #include "platform/machine.h"
 #include "render/workers.h"
 
 static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worker counts");
 
 int FrontEnd::prepare(std::vector<std::string>&) { return START_GO_ON; }
+
+void FrontEnd::moved(const std::string&) {}
+
+namespace {
+
+// Step 4's move to the folder of the env.map the run reads, when the current folder has none.
+// False when the move failed (it said why).
+bool move_beside_map(const char* program, std::vector<std::string>& arguments, FrontEnd& front_end) {
+    std::error_code no_folder;
+    std::string here = std::filesystem::current_path(no_folder).string();
+    if (no_folder) return true;   // the program says what it misses
+    MapFolder choice = map_folder_for(arguments.empty() ? "" : arguments[0], here, shared_folder());
+    if (choice.folder.empty()) return true;
+    if (chdir(choice.folder.c_str()) != 0) {
+        std::fprintf(stderr, "%s: cannot change to %s: %s\n", program, choice.folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fprintf(stderr, "%s: no env.map in %s: using the one %s, %s\n", program, here.c_str(), choice.whose,
+                 choice.map.c_str());
+    if (!arguments.empty()) arguments[0] = choice.model;
+    front_end.moved(here);
+    return true;
+}
+
+}  // namespace
 
 int FrontEnd::run(ProgramArguments& program) { return machine_run(glintorb_main, program.argc(), program.argv()); }
 
@@ -23,6 +57,8 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
 
     int status = front_end.prepare(arguments);
     if (status != START_GO_ON) return status;
+
+    if (plan.find_map && !move_beside_map(plan.command.program, arguments, front_end)) return 1;
 
     ProgramArguments program(std::move(arguments));
     if (plan.import != nullptr && !plan.import->prepare(program)) return 1;

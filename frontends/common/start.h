@@ -6,7 +6,11 @@
 //   2. the renderer's threads, as --threads says or the front end's default;
 //   3. the front end's own set-up (FrontEnd::prepare): its devices configured as its options
 //      say, the program's arguments as it hands them on;
-//   4. the model import hand-off (a model in another format becomes a temporary PLG file);
+//   4. where the front end asks for it (StartPlan::find_map), the folder the run reads
+//      env.map from (map_folder.h): from a folder without one the run moves beside the
+//      model's or the installed one, says so on standard error, and tells the front end
+//      (FrontEnd::moved), whose files named by the person stay where they were started;
+//      then the model import hand-off (a model in another format becomes a temporary PLG file);
 //   5. the console (FrontEnd::console);
 //   6. the machine attached to the front end's surroundings;
 //   7. the run (FrontEnd::run).
@@ -30,6 +34,10 @@ public:
     // Step 3: `program_arguments` as the options left them, which the front end may change.
     // Answers START_GO_ON, or the status the process ends with now (the program not run).
     virtual int prepare(std::vector<std::string>& program_arguments);
+
+    // Step 4: the run has moved from `start_folder` to read another folder's env.map; files
+    // the person named relative to `start_folder` are to stay there.
+    virtual void moved(const std::string& start_folder);
 
     // Step 5: where the console's text goes and its keys come from. By default the host's
     // standard streams, as the machine starts.
@@ -55,6 +63,7 @@ struct StartPlan {
     OptionTable command;                 // the front end's own rows, name and help
     ModelHandOff* import = nullptr;      // none: no --import-option and no hand-off
     uint32_t default_threads = 0;        // without --threads (0: the renderer's own choice)
+    bool find_map = false;               // step 4's choice of env.map's folder
 };
 
 // Steps 1 to 7; answers the status for main to return.

@@ -170,6 +170,15 @@ public:
 
     Surroundings& surroundings() override { return *this; }
 
+    // Screenshots and recordings named relative to the folder the run started in go there.
+    void moved(const std::string& start_folder) override {
+        auto from_start = [&](std::string& path) {
+            if (!path.empty() && path[0] != '/') path = start_folder + "/" + path;
+        };
+        for (auto& shot : shots) from_start(shot.second);
+        for (Recording& r : recordings) from_start(r.path);
+    }
+
     // The model as the program gets it (imported, when it was in another format) is measured
     // for --fit before the run.
     int run(ProgramArguments& program) override {
@@ -443,5 +452,6 @@ int main(int argc, char** argv) {
                     "Machine options:\n",
                     OPTIONS, ""},
                    &model_import};
+    plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), headless);
 }
