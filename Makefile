@@ -4,6 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 MODEL ?= knot
+MAP ?=
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The build and the viewer; the tests, benchmarks and fuzzing; the window's tests; recordings
@@ -30,16 +31,16 @@ setup:
 	fi
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The viewer on a bundled model, in $(BUILD)/share/glintorb/ where the build puts env.map and the models.
 run: build
-	@scripts/run.sh $(BUILD) $(MODEL)
+	@scripts/run.sh $(BUILD) $(MODEL) $(MAP)
 
 # The scripted headless demo alone.
 demo: build
-	@scripts/demo.sh $(BUILD) $(MODEL)
+	@scripts/demo.sh $(BUILD) $(MODEL) $(MAP)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

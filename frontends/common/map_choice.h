@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/map_folder.h"
 #include "frontends/common/options.h"
+#include "frontends/common/start.h"
 
 // --map FILE|NAME, the tools' row: the map to draw with, into `chosen`.
 Option map_option(std::string& chosen);
@@ -31,3 +33,21 @@ bool map_install(const std::string& value, const std::string& target, std::strin
 // Checks that `path` is an env.map the program reads: false with a one-line reason otherwise,
 // naming the file as `name`.
 bool map_check(const std::string& path, const std::string& name, std::string* error);
+
+// The front ends' map hand-off (start.h): with --map, before the program starts, the map is
+// installed as env.map in a private folder (removed when the process ends), the program's model
+// argument is made absolute and the run moves into that folder. Without --map nothing changes.
+class ChosenMap : public MapHandOff {
+public:
+    explicit ChosenMap(const char* program) : program_(program) {}
+    Option option() override;
+    // False, with "PROGRAM: --map: why" on standard error, when the map is refused.
+    bool prepare(ProgramArguments& program) override;
+
+private:
+    const char* program_;
+    std::string value_;
+    bool given_ = false;
+};
+
+// The files the front end writes stay where the run started: map_output_path (map_folder.h).

@@ -3,9 +3,13 @@
 
 #include <filesystem>
 
+#include "frontends/common/program_args.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+std::string started_in;   // where the run started, once it has moved
+
 // A folder to move to has an env.map file; the current folder keeps whatever it has under the
 // name (the program then says what is wrong with it).
 bool has_map(const fs::path& folder) {
@@ -18,19 +22,11 @@ bool has_any_map(const fs::path& folder) {
 }
 }  // namespace
 
-std::string map_folder_absolute_model(const std::string& model, const std::string& here) {
-    std::string name = model;
-    if (name.find('.') == std::string::npos) name += ".plg";
-    fs::path path(name);
-    if (path.is_absolute()) return name;
-    return (fs::path(here) / path).string();
-}
-
 MapFolder map_folder_for(const std::string& model, const std::string& here, const std::string& share) {
     MapFolder choice;
     choice.model = model;
     if (has_any_map(here)) return choice;
-    std::string absolute = model.empty() ? "" : map_folder_absolute_model(model, here);
+    std::string absolute = model.empty() ? "" : launch_absolute_model(model, here);
     fs::path model_folder = absolute.empty() ? fs::path() : fs::path(absolute).parent_path();
     if (has_map(model_folder)) {
         choice.folder = model_folder.string();
@@ -44,4 +40,11 @@ MapFolder map_folder_for(const std::string& model, const std::string& here, cons
     if (!absolute.empty()) choice.model = absolute;
     choice.map = (fs::path(choice.folder) / "env.map").string();
     return choice;
+}
+
+void map_output_moved_from(const std::string& start_folder) { started_in = start_folder; }
+
+std::string map_output_path(const std::string& name) {
+    if (started_in.empty() || name.empty() || fs::path(name).is_absolute()) return name;
+    return (fs::path(started_in) / name).string();
 }

@@ -18,17 +18,16 @@ static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worke
 
 int FrontEnd::prepare(std::vector<std::string>&) { return START_GO_ON; }
 
-void FrontEnd::moved(const std::string&) {}
-
 namespace {
 
-// Step 4's move to the folder of the env.map the run reads, when the current folder has none.
-// False when the move failed (it said why).
-bool move_beside_map(const char* program, std::vector<std::string>& arguments, FrontEnd& front_end) {
+// Step 3c: the move to the folder of the env.map the run reads, when the current folder has
+// none. False when the move failed (it said why).
+bool move_beside_map(const char* program, ProgramArguments& arguments) {
     std::error_code no_folder;
     std::string here = std::filesystem::current_path(no_folder).string();
     if (no_folder) return true;   // the program says what it misses
-    MapFolder choice = map_folder_for(arguments.empty() ? "" : arguments[0], here, shared_folder());
+    const char* model = arguments.first();
+    MapFolder choice = map_folder_for(model != nullptr ? model : "", here, shared_folder());
     if (choice.folder.empty()) return true;
     if (chdir(choice.folder.c_str()) != 0) {
         std::fprintf(stderr, "%s: cannot change to %s: %s\n", program, choice.folder.c_str(), std::strerror(errno));
@@ -36,8 +35,8 @@ bool move_beside_map(const char* program, std::vector<std::string>& arguments, F
     }
     std::fprintf(stderr, "%s: no env.map in %s: using the one %s, %s\n", program, here.c_str(), choice.whose,
                  choice.map.c_str());
-    if (!arguments.empty()) arguments[0] = choice.model;
-    front_end.moved(here);
+    if (model != nullptr) arguments.set_first(choice.model);
+    map_output_moved_from(here);
     return true;
 }
 
@@ -49,6 +48,7 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
     uint32_t threads = 0;
     plan.command.arguments = OptionTable::Arguments::trailing;
     plan.command.options.push_back(threads_option(threads));
+    if (plan.map != nullptr) plan.command.options.push_back(plan.map->option());
     if (plan.import != nullptr) plan.command.options.push_back(plan.import->option());
     std::vector<std::string> arguments = plan.command.parse(argc, argv);
 
@@ -58,9 +58,9 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
     int status = front_end.prepare(arguments);
     if (status != START_GO_ON) return status;
 
-    if (plan.find_map && !move_beside_map(plan.command.program, arguments, front_end)) return 1;
-
     ProgramArguments program(std::move(arguments));
+    if (plan.map != nullptr && !plan.map->prepare(program)) return 1;
+    if (plan.find_map && !move_beside_map(plan.command.program, program)) return 1;
     if (plan.import != nullptr && !plan.import->prepare(program)) return 1;
 
     front_end.console();

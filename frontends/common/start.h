@@ -6,11 +6,13 @@
 //   2. the renderer's threads, as --threads says or the front end's default;
 //   3. the front end's own set-up (FrontEnd::prepare): its devices configured as its options
 //      say, the program's arguments as it hands them on;
-//   4. where the front end asks for it (StartPlan::find_map), the folder the run reads
-//      env.map from (map_folder.h): from a folder without one the run moves beside the
-//      model's or the installed one, says so on standard error, and tells the front end
-//      (FrontEnd::moved), whose files named by the person stay where they were started;
-//      then the model import hand-off (a model in another format becomes a temporary PLG file);
+//   3b. where the front end has one, the map hand-off (--map: the run moved into a private
+//      folder holding the chosen map as env.map);
+//   3c. where the front end asks for it (StartPlan::find_map) and the run has not moved
+//      already, the folder the run reads env.map from (map_folder.h): from a folder without
+//      one the run moves beside the model's or the installed one and says so on standard
+//      error; files the person names stay where they were started (map_output_path);
+//   4. the model import hand-off (a model in another format becomes a temporary PLG file);
 //   5. the console (FrontEnd::console);
 //   6. the machine attached to the front end's surroundings;
 //   7. the run (FrontEnd::run).
@@ -35,10 +37,6 @@ public:
     // Answers START_GO_ON, or the status the process ends with now (the program not run).
     virtual int prepare(std::vector<std::string>& program_arguments);
 
-    // Step 4: the run has moved from `start_folder` to read another folder's env.map; files
-    // the person named relative to `start_folder` are to stay there.
-    virtual void moved(const std::string& start_folder);
-
     // Step 5: where the console's text goes and its keys come from. By default the host's
     // standard streams, as the machine starts.
     virtual void console() {}
@@ -59,11 +57,21 @@ public:
     virtual bool prepare(ProgramArguments& program) = 0;
 };
 
+// A map hand-off (map_choice.h): its option's row, and the run moved beside the map.
+class MapHandOff {
+public:
+    virtual ~MapHandOff() = default;
+    virtual Option option() = 0;
+    // False when the map is refused (it said why): the front end ends with status 1.
+    virtual bool prepare(ProgramArguments& program) = 0;
+};
+
 struct StartPlan {
     OptionTable command;                 // the front end's own rows, name and help
     ModelHandOff* import = nullptr;      // none: no --import-option and no hand-off
+    MapHandOff* map = nullptr;           // none: no --map
     uint32_t default_threads = 0;        // without --threads (0: the renderer's own choice)
-    bool find_map = false;               // step 4's choice of env.map's folder
+    bool find_map = false;               // step 3c: env.map's folder chosen for the run
 };
 
 // Steps 1 to 7; answers the status for main to return.

@@ -19,6 +19,7 @@
 #include "frontends/common/gif_encoder.h"
 #include "frontends/common/recorder.h"
 #include "frontends/common/keyscript.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
@@ -170,15 +171,6 @@ public:
 
     Surroundings& surroundings() override { return *this; }
 
-    // Screenshots and recordings named relative to the folder the run started in go there.
-    void moved(const std::string& start_folder) override {
-        auto from_start = [&](std::string& path) {
-            if (!path.empty() && path[0] != '/') path = start_folder + "/" + path;
-        };
-        for (auto& shot : shots) from_start(shot.second);
-        for (Recording& r : recordings) from_start(r.path);
-    }
-
     // The model as the program gets it (imported, when it was in another format) is measured
     // for --fit before the run.
     int run(ProgramArguments& program) override {
@@ -253,7 +245,7 @@ private:
             std::string error;
             if (frame == r.from) {
                 r.started = true;
-                if (!r.recorder.start(r.path, record_options, &error)) {
+                if (!r.recorder.start(map_output_path(r.path), record_options, &error)) {
                     std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
                     continue;
                 }
@@ -293,7 +285,7 @@ private:
                          path.c_str());
             return;
         }
-        if (!png_write_screen(path, picture.width, picture.height, picture.pixels.data(),
+        if (!png_write_screen(map_output_path(path), picture.width, picture.height, picture.pixels.data(),
                               picture.dac, &error)) {
             std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
         }
@@ -442,6 +434,7 @@ const std::vector<Option> OPTIONS = {
 };
 
 ModelImport model_import;
+ChosenMap chosen_map("glintorb-headless");
 
 }  // namespace
 
@@ -451,7 +444,7 @@ int main(int argc, char** argv) {
                     "Runs glintorb on the emulated PC without a window. Console input is standard input.\n"
                     "Machine options:\n",
                     OPTIONS, ""},
-                   &model_import};
+                   &model_import, &chosen_map};
     plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), headless);
 }

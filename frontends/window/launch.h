@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+
 // The file a model argument names: a path as it stands, or the path of a "file:" URI
 // (file:///path or file://localhost/path, percent-decoded). Any other URI, a file URI of
 // another host, a malformed percent escape or an encoded NUL is refused, saying why in *error.

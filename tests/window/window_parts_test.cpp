@@ -1,15 +1,13 @@
 // The window front end's parts that need no display: the key table, the picture's shape and
-// title, F12's file names, the refresh clock and the meeting of the two threads.
+// title, F12's file names, the refresh clock, and where a run from the desktop starts.
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <chrono>
 #include <set>
-#include <thread>
 
-#include "frontends/common/handoff.h"
+#include "frontends/common/program_args.h"
 #include "frontends/window/launch.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
@@ -149,56 +147,6 @@ TEST(WindowRefresh, ClockKeepsInStepAndDropsMissedRefreshes) {
     EXPECT_EQ(clock.rate_hz(), 75);
 }
 
-// The program thread's posts wait until the window thread has acted on them, and all of
-// them are let go once the window thread stops.
-TEST(WindowHandoff, PostsWaitForTheWindowThread) {
-    MonitorHandoff handoff;
-    std::atomic<int> stage{0};
-    std::thread program([&] {
-        handoff.post_mode(320, 200);
-        stage = 1;
-        handoff.post_frame();
-        stage = 2;
-        handoff.post_end();
-        stage = 3;
-    });
-    auto wait_for = [&](auto ready) {
-        for (int i = 0; i < 2000 && !ready(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ready();
-    };
-
-    ASSERT_TRUE(wait_for([&] { return handoff.pending().mode; }));
-    MonitorHandoff::Work work = handoff.pending();
-    EXPECT_EQ(work.width, 320);
-    EXPECT_EQ(work.height, 200);
-    EXPECT_FALSE(work.frame);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(stage, 0);
-    handoff.mode_applied();
-
-    ASSERT_TRUE(wait_for([&] { return handoff.pending().frame; }));
-    EXPECT_FALSE(handoff.pending().mode);
-    EXPECT_EQ(stage, 1);
-    handoff.frame_shown();
-
-    ASSERT_TRUE(wait_for([&] { return handoff.pending().end; }));
-    EXPECT_EQ(stage, 2);
-    handoff.stopped();
-    program.join();
-    EXPECT_EQ(stage, 3);
-}
-
-TEST(WindowHandoff, NothingWaitsOnceTheWindowThreadHasStopped) {
-    MonitorHandoff handoff;
-    handoff.stopped();
-    std::thread program([&] {
-        handoff.post_mode(640, 480);
-        handoff.post_frame();
-        handoff.post_end();
-    });
-    program.join();
-}
-
 // ---- Model arguments from a desktop ----
 
 TEST(WindowLaunch, FileUrisArePercentDecodedAndOthersRefused) {
@@ -233,8 +181,16 @@ TEST(WindowLaunch, FileUrisArePercentDecodedAndOthersRefused) {
     }
 }
 
+TEST(WindowLaunch, AModelNamedFromAnotherFolderStaysTheSameFile) {
+    EXPECT_EQ(launch_absolute_model("knot", "/home/me.d"), "/home/me.d/knot.plg");
+    EXPECT_EQ(launch_absolute_model("knot.txt", "/home/me"), "/home/me/knot.txt");
+    EXPECT_EQ(launch_absolute_model("../m/knot", "/home/me"), "/home/me/../m/knot");
+    EXPECT_EQ(launch_absolute_model("/abs/knot", "/home/me"), "/abs/knot.plg");
+}
+
 // What a run is given: with a console exactly the arguments (a URI made a path); without
-// one, and without a model, the bundled model of the share folder.
+// one, and without a model, the bundled model of the share folder. Which folder it runs in
+// is the start's choice (tests/frontends/map_folder_test.cpp).
 TEST(WindowLaunch, WithoutAConsoleOrAModelTheBundledOneIsGiven) {
     ScratchDir dir("plan");
     const std::string share = dir.file("share"), models = dir.file("models");
