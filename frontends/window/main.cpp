@@ -43,7 +43,6 @@
 #include "platform/video.h"
 #include "frontends/window/launch.h"
 #include "frontends/common/mouse.h"
-#include "frontends/common/gif_encoder.h"
 #include "frontends/common/recorder.h"
 #include "frontends/common/options.h"
 #include "frontends/window/refresh.h"
@@ -60,8 +59,8 @@ constexpr char USAGE[] =
     "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
     "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
     "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
-    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.gif\n"
-    "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
+    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.mp4\n"
+    "onwards (--record-format); Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
     "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
     "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
     "one when the current folder has none, and keeps the last screen until a key or a close.\n"
@@ -125,6 +124,7 @@ struct WindowOptions {
     bool hold_at_end = false;          // keep the last screen until a key or a close
     std::string screenshot_folder = ".";
     const ConsoleFont* font = nullptr;
+    std::string record_format = "mp4";   // F9's: the file name's ending
 };
 
 // The window thread: the monitor, the keyboard, the mouse and the refresh clock.
@@ -390,9 +390,9 @@ private:
         }
     }
 
-    // F9: starts recording the model's screen as glintorb-NNNN.gif in the folder glintorb
-    // started in, or ends the recording under way. Frames are timed by the display's refreshes.
-    // A build without GIF recording says so instead.
+    // F9: starts recording the model's screen as glintorb-NNNN.mp4 (or the format chosen) in
+    // the folder glintorb started in, or ends the recording under way. Frames are timed by the
+    // display's refreshes. A build that cannot write the format says so instead.
     void toggle_recording() {
         FILE* messages = console_host_stderr();
         if (recorder_.recording()) {
@@ -400,17 +400,19 @@ private:
             return;
         }
         if (!window_.is_open() || holding_) return;
-        if (!gif_recording_built()) {
-            std::fprintf(messages, "glintorb: F9: %s\n", GIF_NOT_BUILT);
+        if (std::string missing = recording_unavailable("." + options_.record_format); !missing.empty()) {
+            std::fprintf(messages, "glintorb: F9: %s\n", missing.c_str());
             return;
         }
         if (graphics_width_ == 0) {
             std::fputs("glintorb: F9 records the model's screen: press it once the model shows\n", messages);
             return;
         }
-        std::string name = shape_numbered_name(options_.screenshot_folder, "gif");
+        const char* format = options_.record_format.c_str();
+        std::string name = shape_numbered_name(options_.screenshot_folder, format);
         if (name.empty()) {
-            std::fputs("glintorb: no recording: glintorb-0001.gif to glintorb-99999.gif all exist\n", messages);
+            std::fprintf(messages, "glintorb: no recording: glintorb-0001.%s to glintorb-99999.%s all exist\n", format,
+                         format);
             return;
         }
         std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
@@ -483,6 +485,7 @@ class WindowFrontEnd : public FrontEnd {
 public:
     bool exit_at_end = false;
     bool check_display = false;
+    std::string record_format;   // --record-format; empty: MP4 where this build writes it, else GIF
 
     int prepare(std::vector<std::string>& arguments) override {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
@@ -526,6 +529,11 @@ public:
         options_.hold_at_end = !console && !exit_at_end;
         options_.screenshot_folder = plan_.screenshot_folder;
         options_.font = &font_;
+        if (!record_format.empty()) {
+            options_.record_format = record_format;
+        } else if (!recording_unavailable(".mp4").empty()) {
+            options_.record_format = "gif";
+        }
         return START_GO_ON;
     }
 
@@ -569,7 +577,18 @@ int main(int argc, char** argv) {
                       option_set(window.exit_at_end)},
                      {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n"
                                                "(for scripts)",
-                      option_set(window.check_display)}},
+                      option_set(window.check_display)},
+                     {{"--record-format"}, "FORMAT",
+                      "what F9 records: mp4 (H.264, the default), webm (VP9) or gif",
+                      [&window](const std::string& format) {
+                          if (format != "mp4" && format != "webm" && format != "gif") {
+                              return std::string("--record-format takes mp4, webm or gif");
+                          }
+                          std::string missing = recording_unavailable("." + format);
+                          if (!missing.empty()) return "--record-format " + format + ": " + missing;
+                          window.record_format = format;
+                          return std::string();
+                      }}},
                     ""},
                    &model_import};
     return front_end_start(argc, argv, std::move(plan), window);
