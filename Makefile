@@ -4,14 +4,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 MODEL ?= knot
+MAP ?=
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The build and the viewer; the tests, benchmarks and fuzzing; the window's tests; recordings
-# and the package; the text screen; the import; the web page and its browser tests.
+# and the package (lintian, the desktop's databases); the text screen; the import; the web page and its browser tests.
 PACKAGES := cmake make g++ pkg-config libpng-dev libsdl2-dev libjpeg-dev libimagequant-dev \
             googletest libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
             xvfb xauth xdotool imagemagick libx11-dev \
-            libgif-dev dpkg-dev lintian \
+            libgif-dev dpkg-dev lintian shared-mime-info desktop-file-utils libglib2.0-bin \
             libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg \
             zlib1g-dev console-setup-linux \
             libassimp-dev libmeshoptimizer-dev assimp-testmodels \
@@ -31,16 +32,16 @@ setup:
 	fi
 
 build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake --preset default -B $(BUILD) $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The viewer on a bundled model, in $(BUILD)/share/glintorb/ where the build puts env.map and the models.
 run: build
-	@scripts/run.sh $(BUILD) $(MODEL)
+	@scripts/run.sh $(BUILD) $(MODEL) $(MAP)
 
 # The scripted headless demo alone.
 demo: build
-	@scripts/demo.sh $(BUILD) $(MODEL)
+	@scripts/demo.sh $(BUILD) $(MODEL) $(MAP)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

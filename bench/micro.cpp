@@ -12,7 +12,8 @@
 #include <string>
 
 #include "bench/benchmark_options.h"
-#include "bench/stage.h"
+#include "bench/data_option.h"
+#include "tests/support/stage.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/text_screen.h"
 #include "platform/dpmi.h"

@@ -18,7 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/stage.h"
+#include "bench/data_option.h"
+#include "tests/support/stage.h"
 
 namespace {
 

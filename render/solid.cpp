@@ -190,8 +190,8 @@ bool worth_sharing() {
     return bottomy >= topy && (int64_t(bottomy) - topy + 1) * SCANSIZ >= PARALLEL_PIXELS_MIN;
 }
 
-void drawpolys_parallel() {
-    solid.bands = workers_count() * BANDS_PER_WORKER;
+void drawpolys_parallel(uint32_t workers) {
+    solid.bands = workers * BANDS_PER_WORKER;
     solid.next_band.store(0, std::memory_order_relaxed);
     split_rows(solid.bands);
     // The band restarts before the workers widen it; nothing before the fill reads it.
@@ -203,11 +203,22 @@ void drawpolys_parallel() {
         sort_depths(poly_Zdepth, survivors);
         solid.survivors = survivors;
     }
-    workers_run(solid_job, nullptr);
+    workers_run(solid_job, nullptr, workers);
     for (uint32_t b = 0; b < solid.bands; b++) {
         topy = std::min(topy, solid.band[b].topy);
         bottomy = std::max(bottomy, solid.band[b].bottomy);
     }
+}
+
+// The frame on the calling thread alone.
+void drawpolys_alone() {
+    const uint32_t survivors = project_and_cull(true, drawn);
+    gather_keys(drawn, survivors, 0);
+
+    // Farthest first, as qsort with sort_function orders them (ties in triangle order).
+    sort_depths(poly_Zdepth, survivors);
+
+    fill_sorted(survivors, GouraudFill_Tri);
 }
 
 }  // namespace
@@ -217,16 +228,10 @@ void drawpolys_parallel() {
 // every number of workers.
 void drawpolys() {
     if (workers_count() > 1 && CLIPBOTTOM > 0 && worth_sharing()) {
-        drawpolys_parallel();
+        workers_draw_frame(WORKER_FRAME_SOLID, drawpolys_alone, drawpolys_parallel);
         return;
     }
-    const uint32_t survivors = project_and_cull(true, drawn);
-    gather_keys(drawn, survivors, 0);
-
-    // Farthest first, as qsort with sort_function orders them (ties in triangle order).
-    sort_depths(poly_Zdepth, survivors);
-
-    fill_sorted(survivors, GouraudFill_Tri);
+    drawpolys_alone();
 }
 
 void fill_sorted(uint32_t survivors, void (*fill)(POLY*)) {

@@ -207,10 +207,9 @@ void wire_job(uint32_t w, uint32_t workers, void*) {
     }
 }
 
-void drawwirepolys_parallel() {
+void drawwirepolys_parallel(uint32_t workers) {
     reset_band();
-    workers_run(wire_job, nullptr);
-    const uint32_t workers = workers_count();
+    workers_run(wire_job, nullptr, workers);
     for (uint32_t w = 0; w < workers; w++) {
         if (wire_frame.top[w] > wire_frame.bottom[w]) continue;   // nothing accepted
         topy = std::min(topy, wire_frame.top[w]);
@@ -218,17 +217,8 @@ void drawwirepolys_parallel() {
     }
 }
 
-}  // namespace
-
-// The plain version (render/reference.cpp) draws every frame the same, pixel for pixel, and
-// so does every number of workers.
-void drawwirepolys() {
-    // Lines are cheap to draw: only a model of many triangles is worth the workers' meeting
-    // points.
-    if (workers_count() > 1 && MAXY >= 0 && MAXX >= 0 && polys >= PARALLEL_GEOMETRY_MIN) {
-        drawwirepolys_parallel();
-        return;
-    }
+// The frame on the calling thread alone.
+void drawwirepolys_alone() {
     const uint32_t count = project_and_cull(false, drawn);
     reset_band();
     // No depth order and no hidden-line removal beyond back-face culling: an edge shared by
@@ -243,3 +233,18 @@ void drawwirepolys() {
         mvgaline(p2[0], p2[1], p0[0], p0[1], WIRE_COLOUR);
     }
 }
+
+}  // namespace
+
+// The plain version (render/reference.cpp) draws every frame the same, pixel for pixel, and
+// so does every number of workers.
+void drawwirepolys() {
+    // Lines are cheap to draw: only a model of many triangles is worth the workers' meeting
+    // points.
+    if (workers_count() > 1 && MAXY >= 0 && MAXX >= 0 && polys >= PARALLEL_GEOMETRY_MIN) {
+        workers_draw_frame(WORKER_FRAME_WIRE, drawwirepolys_alone, drawwirepolys_parallel);
+        return;
+    }
+    drawwirepolys_alone();
+}
+

@@ -13,7 +13,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 
 if [ ! -f "$BUILD/CMakeCache.txt" ]; then
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release
+  cmake --preset release -B "$BUILD"
 fi
 targets="glintorb-headless glintorb-bench default_envmap"
 if grep -q '^OSMESA_FOUND:INTERNAL=1' "$BUILD/CMakeCache.txt"; then

@@ -42,8 +42,7 @@ if [ "${FUZZ_NO_BUILD:-0}" != 1 ]; then
     # Only the fuzz targets are built; the window front end stays configured (as everywhere
     # else) because the tests' folder list expects it.
     mkdir -p "$BUILD"
-    CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DGLINTORB_FUZZ=ON \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD/fuzz-build.log" 2>&1 &&
+    cmake --preset fuzz -B "$BUILD" >"$BUILD/fuzz-build.log" 2>&1 &&
     cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}" >>"$BUILD/fuzz-build.log" 2>&1 ||
         { tail -30 "$BUILD/fuzz-build.log"; echo "fuzz: the build failed"; exit 1; }
 fi

@@ -16,11 +16,10 @@ TSAN_BUILD=${2:-build-tsan}
 FRAMES=${3:-3000}
 THREADS=${SOAK_THREADS:-4}   # workers drawing each frame: the pool's threads run under the sanitizers too
 
-configure_and_build() {   # folder, sanitizers; the output goes to soak-build.log there
+configure_and_build() {   # folder, configure preset; the output goes to soak-build.log there
     mkdir -p "$1"
     if [ ! -f "$1/CMakeCache.txt" ]; then
-        cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLINTORB_SANITIZE="$2" \
-            >"$1/soak-build.log" 2>&1 || { tail -20 "$1/soak-build.log"; return 1; }
+        cmake --preset "$2" -B "$1" >"$1/soak-build.log" 2>&1 || { tail -20 "$1/soak-build.log"; return 1; }
     fi
     cmake --build "$1" -j "$(nproc)" --target glintorb-headless default_envmap \
         >>"$1/soak-build.log" 2>&1 || { tail -20 "$1/soak-build.log"; return 1; }
@@ -70,10 +69,10 @@ soak_run() {   # build, label, menu key, frames, program arguments...
     fi
 }
 
-for pair in "$ASAN_BUILD:address,undefined:asan" "$TSAN_BUILD:thread:tsan"; do
-    IFS=: read -r build sanitizers tag <<<"$pair"
+for pair in "$ASAN_BUILD:asan" "$TSAN_BUILD:tsan"; do
+    IFS=: read -r build tag <<<"$pair"
     [ "$build" = - ] && continue
-    configure_and_build "$build" "$sanitizers" || { echo "soak: cannot build $build"; failed=1; continue; }
+    configure_and_build "$build" "$tag" || { echo "soak: cannot build $build"; failed=1; continue; }
     soak_run "$build" "$tag-vga-knot" 1 "$FRAMES" knot.plg 3 2 20
     soak_run "$build" "$tag-vga-cube-big-steps" 1 "$FRAMES" cube.plg 1000 -725 -100000
     soak_run "$build" "$tag-1024-torus" 5 $((FRAMES / 3)) torus.plg 5 5 10

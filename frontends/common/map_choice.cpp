@@ -10,8 +10,11 @@
 #include <fstream>
 #include <memory>
 
+#include <unistd.h>
+
 #include "envmapfile/envmapfile.h"
 #include "frontends/common/child.h"
+#include "frontends/common/output_file.h"
 #include "frontends/common/shared_files.h"
 
 namespace fs = std::filesystem;
@@ -70,6 +73,17 @@ std::string looks_list() {
     return names.empty() ? "none are installed" : "the looks: " + names;
 }
 
+// The run's private map folder and the folder it started in, once the run has moved; removed
+// when the process ends, however the program ends it (it may call exit anywhere).
+std::string map_folder;
+std::string started_in;
+
+void remove_map_folder() {
+    if (map_folder.empty()) return;
+    std::error_code ignored;
+    fs::remove_all(map_folder, ignored);
+}
+
 }  // namespace
 
 Option map_option(std::string& chosen) {
@@ -78,6 +92,46 @@ Option map_option(std::string& chosen) {
             "matcap, converted by glintorb-mkenv) or a bundled look's name\n"
             "(chrome, studio, gold, clay, jade, pearl, toon, normal)",
             option_text(chosen)};
+}
+
+Option ChosenMap::option() {
+    Option row = map_option(value_);
+    OptionAction take = row.action;
+    row.action = [this, take](const std::string& argument) {
+        given_ = true;
+        return take(argument);
+    };
+    return row;
+}
+
+bool ChosenMap::prepare(ProgramArguments& program) {
+    if (!given_) return true;
+    std::error_code failure;
+    const std::string here = fs::current_path(failure).string();
+    std::string pattern = (fs::path(temporary_folder()) / "glintorb-map-XXXXXX").string();
+    if (failure || mkdtemp(pattern.data()) == nullptr) {
+        std::fprintf(stderr, "%s: --map: cannot make a private folder in %s\n", program_, temporary_folder().c_str());
+        return false;
+    }
+    map_folder = pattern;
+    std::atexit(remove_map_folder);
+    std::string error;
+    if (!map_install(value_, (fs::path(map_folder) / "env.map").string(), &error)) {
+        std::fprintf(stderr, "%s: --map: %s\n", program_, error.c_str());
+        return false;
+    }
+    if (program.first() != nullptr) program.set_first(launch_absolute_model(program.first(), here));
+    if (chdir(map_folder.c_str()) != 0) {
+        std::fprintf(stderr, "%s: --map: cannot change to %s: %s\n", program_, map_folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    started_in = here;
+    return true;
+}
+
+std::string map_output_path(const std::string& name) {
+    if (started_in.empty() || name.empty() || fs::path(name).is_absolute()) return name;
+    return (fs::path(started_in) / name).string();
 }
 
 std::vector<std::string> map_look_names() {
@@ -102,6 +156,8 @@ bool map_check(const std::string& path, const std::string& name, std::string* er
     if (envmap_read(file.get(), name.c_str(), contents.data(), message.data(), message.size()) >= 0) return true;
     *error = message.data();
     while (!error->empty() && error->back() == '\n') error->pop_back();
+    // Some of the reader's messages name the file, the others get its name in front.
+    if (error->find(name) == std::string::npos) *error = name + ": " + *error;
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontends/common/options.h"
+#include "frontends/common/start.h"
 
 // --map FILE|NAME, the tools' row: the map to draw with, into `chosen`.
 Option map_option(std::string& chosen);
@@ -31,3 +32,24 @@ bool map_install(const std::string& value, const std::string& target, std::strin
 // Checks that `path` is an env.map the program reads: false with a one-line reason otherwise,
 // naming the file as `name`.
 bool map_check(const std::string& path, const std::string& name, std::string* error);
+
+// The front ends' map hand-off (start.h): with --map, before the program starts, the map is
+// installed as env.map in a private folder (removed when the process ends), the program's model
+// argument is made absolute and the run moves into that folder. Without --map nothing changes.
+class ChosenMap : public MapHandOff {
+public:
+    explicit ChosenMap(const char* program) : program_(program) {}
+    Option option() override;
+    // False, with "PROGRAM: --map: why" on standard error, when the map is refused.
+    bool prepare(ProgramArguments& program) override;
+
+private:
+    const char* program_;
+    std::string value_;
+    bool given_ = false;
+};
+
+// A file the front end writes (a screenshot, a recording), named as the person named it: the
+// name as it stands, or against the folder the run started in when the run has moved beside a
+// chosen map and the name is relative.
+std::string map_output_path(const std::string& name);

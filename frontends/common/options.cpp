@@ -116,8 +116,8 @@ Option threads_option(uint32_t& threads) {
             "at most 16; 1 draws on the program's thread alone)",
             [&threads](const std::string& argument) {
                 unsigned long n = 0;
-                if (!options_unsigned(argument, THREADS_MAX, 10, n) || n < 1 ||
-                    argument.find_first_not_of("0123456789") != std::string::npos) {
+                if (argument.find_first_not_of("0123456789") != std::string::npos ||
+                    !options_unsigned(argument, THREADS_MAX, 10, n) || n < 1) {
                     return std::string("--threads takes a whole number from 1 to 16");
                 }
                 threads = uint32_t(n);

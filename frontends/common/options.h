@@ -1,29 +1,35 @@
 // Every program's command line, written once as a table: each row names an option, its
 // argument, its help and what it does. The same rows answer --help, find the usage errors and
-// are what the man pages are held against (tests/install). --help and --version are in every
+// are what the man pages are held against (tests/cli). --help and --version are in every
 // table without being written: the parser adds them.
 //
 // Adding an option to a program is adding a row to its table:
 //
-//   int mode = 3;
-//   const OptionTable COMMAND = {
-//       "glintorb-turntable",
-//       "usage: glintorb-turntable MODEL OUT.gif [--mode N]\n"
-//       "Writes one full turn of MODEL as an animated GIF.\n",
-//       {
-//           {{"--mode"}, "N", "display mode 1 to 5 (default 3)", option_int(mode, 1, 5, "--mode takes 1 to 5")},
-//           {{"--loud"}, "", "say more", option_set(loud)},
-//           {{"--name"}, "TEXT", "...", [&](const std::string& text) -> std::string {
-//                if (text.empty()) return "--name takes a name";   // refused: a usage error
-//                name = text;
-//                return "";                                         // taken
-//            }},
-//       },
-//       "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
-//   std::vector<std::string> files = COMMAND.parse(argc, argv);
+//   int main(int argc, char** argv) {
+//       int mode = 3;
+//       bool loud = false;
+//       std::string name;
+//       const OptionTable command = {
+//           "glintorb-turntable",
+//           "usage: glintorb-turntable MODEL OUT.gif [--mode N]\n"
+//           "Writes one full turn of MODEL as an animated GIF.\n",
+//           {
+//               {{"--mode"}, "N", "display mode 1 to 5 (default 3)", option_int(mode, 1, 5, "--mode takes 1 to 5")},
+//               {{"--loud"}, "", "say more", option_set(loud)},
+//               {{"--name"}, "TEXT", "...", [&](const std::string& text) {
+//                    if (text.empty()) return std::string("--name takes a name");   // refused: a usage error
+//                    name = text;
+//                    return std::string();                                         // taken
+//                }},
+//           },
+//           "Exit status: 0 written, 1 failed, 2 bad usage.\n"};
+//       std::vector<std::string> files = command.parse(argc, argv);
+//       ...
 //
 // The actions run in the order the options are given, and only after the whole command line
-// has been checked for --help and --version, which win wherever they stand before "--".
+// has been checked for --help and --version, which win wherever they stand before "--". A
+// front end (the window, the headless runner, the page) gives its rows to the start path
+// instead (start.h), which adds --threads and --import-option and parses.
 #pragma once
 
 #include <cstdint>

@@ -28,3 +28,8 @@ private:
     std::vector<std::string> strings_;   // "glintorb", then the arguments
     std::vector<char*> argv_;
 };
+
+// The model's name as the program will open it from another folder: ".plg" added to a name
+// without any "." (the program's own rule, applied before the folders add dots of their own),
+// then made absolute against `current_folder`.
+std::string launch_absolute_model(const std::string& path, const std::string& current_folder);

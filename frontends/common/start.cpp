@@ -15,6 +15,7 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
     uint32_t threads = 0;
     plan.command.arguments = OptionTable::Arguments::trailing;
     plan.command.options.push_back(threads_option(threads));
+    if (plan.map != nullptr) plan.command.options.push_back(plan.map->option());
     if (plan.import != nullptr) plan.command.options.push_back(plan.import->option());
     std::vector<std::string> arguments = plan.command.parse(argc, argv);
 
@@ -25,6 +26,7 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
     if (status != START_GO_ON) return status;
 
     ProgramArguments program(std::move(arguments));
+    if (plan.map != nullptr && !plan.map->prepare(program)) return 1;
     if (plan.import != nullptr && !plan.import->prepare(program)) return 1;
 
     front_end.console();

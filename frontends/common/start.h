@@ -6,6 +6,8 @@
 //   2. the renderer's threads, as --threads says or the front end's default;
 //   3. the front end's own set-up (FrontEnd::prepare): its devices configured as its options
 //      say, the program's arguments as it hands them on;
+//   3b. where the front end has one, the map hand-off (--map: the run moved into a private
+//      folder holding the chosen map as env.map);
 //   4. the model import hand-off (a model in another format becomes a temporary PLG file);
 //   5. the console (FrontEnd::console);
 //   6. the machine attached to the front end's surroundings;
@@ -51,9 +53,19 @@ public:
     virtual bool prepare(ProgramArguments& program) = 0;
 };
 
+// A map hand-off (map_choice.h): its option's row, and the run moved beside the map.
+class MapHandOff {
+public:
+    virtual ~MapHandOff() = default;
+    virtual Option option() = 0;
+    // False when the map is refused (it said why): the front end ends with status 1.
+    virtual bool prepare(ProgramArguments& program) = 0;
+};
+
 struct StartPlan {
     OptionTable command;                 // the front end's own rows, name and help
     ModelHandOff* import = nullptr;      // none: no --import-option and no hand-off
+    MapHandOff* map = nullptr;           // none: no --map
     uint32_t default_threads = 0;        // without --threads (0: the renderer's own choice)
 };
 

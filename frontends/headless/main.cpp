@@ -19,6 +19,7 @@
 #include "frontends/common/recorder.h"
 #include "frontends/common/video_encoder.h"
 #include "frontends/common/keyscript.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
@@ -244,7 +245,7 @@ private:
             std::string error;
             if (frame == r.from) {
                 r.started = true;
-                if (!r.recorder.start(r.path, record_options, &error)) {
+                if (!r.recorder.start(map_output_path(r.path), record_options, &error)) {
                     std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
                     continue;
                 }
@@ -284,7 +285,7 @@ private:
                          path.c_str());
             return;
         }
-        if (!png_write_screen(path, picture.width, picture.height, picture.pixels.data(),
+        if (!png_write_screen(map_output_path(path), picture.width, picture.height, picture.pixels.data(),
                               picture.dac, &error)) {
             std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
         }
@@ -440,6 +441,7 @@ const std::vector<Option> OPTIONS = {
 };
 
 ModelImport model_import;
+ChosenMap chosen_map("glintorb-headless");
 
 }  // namespace
 
@@ -449,6 +451,6 @@ int main(int argc, char** argv) {
                     "Runs glintorb on the emulated PC without a window. Console input is standard input.\n"
                     "Machine options:\n",
                     OPTIONS, ""},
-                   &model_import};
+                   &model_import, &chosen_map};
     return front_end_start(argc, argv, std::move(plan), headless);
 }

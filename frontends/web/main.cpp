@@ -31,6 +31,7 @@
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "render/workers.h"
 
 namespace {
 
@@ -286,6 +287,7 @@ public:
 
     int prepare(std::vector<std::string>&) override {
         monitor.set_paced(!unpaced);
+        workers_set_paced(!unpaced);
         return START_GO_ON;
     }
     void console() override { console_output_to_screen(); }

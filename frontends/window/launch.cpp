@@ -75,14 +75,6 @@ bool launch_model_path(const std::string& argument, std::string& path, std::stri
     return true;
 }
 
-std::string launch_absolute_model(const std::string& path, const std::string& current_folder) {
-    std::string name = path;
-    if (name.find('.') == std::string::npos) name += ".plg";
-    std::filesystem::path p(name);
-    if (p.is_absolute()) return name;
-    return (std::filesystem::path(current_folder) / p).string();
-}
-
 LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& here,
                        const std::string& share_folder) {
     std::error_code ignored;

@@ -6,15 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/program_args.h"   // launch_absolute_model
+
 // The file a model argument names: a path as it stands, or the path of a "file:" URI
 // (file:///path or file://localhost/path, percent-decoded). Any other URI, a file URI of
 // another host, a malformed percent escape or an encoded NUL is refused, saying why in *error.
 bool launch_model_path(const std::string& argument, std::string& path, std::string* error);
-
-// The name as the program will open it from another folder: ".plg" added to a name without
-// any "." (the program's own rule, applied before the folders add dots of their own), then
-// made absolute against `current_folder`.
-std::string launch_absolute_model(const std::string& path, const std::string& current_folder);
 
 // The bundled model opened when a desktop starts glintorb without one.
 constexpr char LAUNCH_DEFAULT_MODEL[] = "knot.plg";

@@ -28,6 +28,7 @@
 
 #include "driver/driver.h"
 #include "frontends/common/handoff.h"
+#include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/start.h"
@@ -41,6 +42,7 @@
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/video.h"
+#include "render/workers.h"
 #include "frontends/window/launch.h"
 #include "frontends/common/mouse.h"
 #include "frontends/common/recorder.h"
@@ -375,14 +377,15 @@ private:
     // F12: the picture the window shows, as an indexed PNG in the folder glintorb started in.
     void save_screen() {
         if (shown_.width <= 0 || shown_.height <= 0) return;
-        std::string name = shape_numbered_name(options_.screenshot_folder, "png");
+        const std::string folder = map_output_path(options_.screenshot_folder);
+        std::string name = shape_numbered_name(folder, "png");
         std::string error;
         FILE* messages = console_host_stderr();
         if (name.empty()) {
             std::fputs("glintorb: no screenshot: glintorb-0001.png to glintorb-99999.png all exist\n", messages);
             return;
         }
-        std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
+        std::string path = folder == "." ? name : folder + "/" + name;
         if (png_write_screen(path, shown_.width, shown_.height, shown_.pixels.data(), shown_.dac, &error)) {
             std::fprintf(messages, "glintorb: screen saved as %s\n", path.c_str());
         } else {
@@ -409,13 +412,14 @@ private:
             return;
         }
         const char* format = options_.record_format.c_str();
-        std::string name = shape_numbered_name(options_.screenshot_folder, format);
+        const std::string folder = map_output_path(options_.screenshot_folder);
+        std::string name = shape_numbered_name(folder, format);
         if (name.empty()) {
             std::fprintf(messages, "glintorb: no recording: glintorb-0001.%s to glintorb-99999.%s all exist\n", format,
                          format);
             return;
         }
-        std::string path = options_.screenshot_folder == "." ? name : options_.screenshot_folder + "/" + name;
+        std::string path = folder == "." ? name : folder + "/" + name;
         Recorder::Options options;
         options.presentations_per_second = clock_.rate_hz();
         std::string error;
@@ -534,6 +538,7 @@ public:
         } else if (!recording_unavailable(".mp4").empty()) {
             options_.record_format = "gif";
         }
+        workers_set_paced(true);   // the program waits for the display's refresh at every frame
         return START_GO_ON;
     }
 
@@ -571,6 +576,7 @@ int main(int argc, char** argv) {
     // Locals of main: once the program runs, main never returns (WindowFrontEnd::run).
     WindowFrontEnd window;
     ModelImport model_import;
+    ChosenMap chosen_map("glintorb");
     StartPlan plan{{"glintorb",
                     USAGE,
                     {{{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
@@ -590,6 +596,6 @@ int main(int argc, char** argv) {
                           return std::string();
                       }}},
                     ""},
-                   &model_import};
+                   &model_import, &chosen_map};
     return front_end_start(argc, argv, std::move(plan), window);
 }

@@ -86,7 +86,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{{"cube", "2", "2", "2", "abc"}, "I don't understand scale.\n"},
         Refusal{{"cube", "2", "2", "2", "1e-50"}, "I don't understand scale.\n"},
         Refusal{{std::string(296, 'a')},
-                "The model file name is too long: at most 299 characters fit, \".plg\" included.\n"}));
+                "The model file name is too long: at most 299 characters fit, \".plg\" included.\n"}),
+    // The row's number, then its arguments (the long name cut short).
+    [](const ::testing::TestParamInfo<Refusal>& info) {
+        std::string args;
+        for (const std::string& a : info.param.args) args += a.substr(0, 8) + " ";
+        return std::to_string(info.index) + "_" + case_name(args);
+    });
 
 TEST_F(CommandLine, LongestNameThatFitsIsTried) {
     // 295 characters plus ".plg" fill the 300-character buffer with its terminating zero.

@@ -152,7 +152,7 @@ TEST(Programs, EachManPageListsTheOptionsOfItsTable) {
         std::string page = read_file(std::string(GLINTORB_SOURCE_DIR) + "/docs/man/" + program + ".1");
         ASSERT_FALSE(page.empty()) << "no docs/man/" << program << ".1";
         for (const char* section : {".SH NAME", ".SH SYNOPSIS", ".SH DESCRIPTION", ".SH OPTIONS", ".SH EXIT STATUS",
-                                    ".SH SEE ALSO"}) {
+                                    ".SH FILES", ".SH SEE ALSO"}) {
             EXPECT_NE(page.find(section), std::string::npos) << section;
         }
         RunResult help = run_program(built(program), {"--help"}, "", "");

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Mode 103h has a window granularity of 0 KB, which does not divide 64 KB.\n"},
         RefusalCase{"granularity_48", {"--granularity", "48"}, "3",
                     "Mode 101h has a window granularity of 48 KB, which does not divide 64 KB.\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 struct ShotCase {
     const char* name;
@@ -88,6 +88,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ShotCase{"m103", {}, "4", 800, 600},
                       ShotCase{"m105", {}, "5", 1024, 768},
                       ShotCase{"m101_granularity_4", {"--granularity", "4"}, "3", 640, 480}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The display kit's life over the emulated adapter: construction outcomes and their reports,
-// the BIOS sequences of entering and leaving graphics, destruction, palette and memory helpers.
+// the BIOS sequences of entering and leaving graphics, destruction and the palette helpers.
 #include <memory>
 
 #include "kit_fixture.h"
 #include "platform/memory.h"
+#include "support/support.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_P(Construction, StatusReportAndSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kit, Construction, ::testing::ValuesIn(construction_cases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         CaseName());
 
 TEST_F(KitTest, VgaConstructionNeedsNoBiosAndFillsTheRowTable) {
     VESAKit kit(0x63);
@@ -302,21 +303,6 @@ TEST_F(KitTest, GreyRampHasFourColoursPerLevel) {
     }
     EXPECT_EQ(state.dac[3 * 3], 0);
     EXPECT_EQ(state.dac[3 * 252], 63);
-}
-
-TEST_F(KitTest, DosMallocGivesParagraphBlocks) {
-    VESAKit kit(0x63);
-    void* where = nullptr;
-    int first = kit.dos_malloc(256, &where);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(where), uintptr_t(first));
-    EXPECT_EQ(first % 16, 0);
-    int second = kit.dos_malloc(15, &where);
-    EXPECT_EQ(second - first, 17 * 16) << "256 bytes take 256 / 16 + 1 paragraphs";
-    int third = kit.dos_malloc(0, &where);
-    EXPECT_EQ(third - second, 16);
-    memory_set_fail_allocations(true);
-    EXPECT_EQ(kit.dos_malloc(16, &where), 0);
-    EXPECT_EQ(where, nullptr);
 }
 
 }  // namespace

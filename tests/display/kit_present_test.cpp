@@ -299,19 +299,6 @@ TEST_F(KitTest, LinesReachingFarOutsideMatchTheRowByRowWalk) {
     }
 }
 
-// A 6-bit DAC intensity shows as (v << 2) | (v >> 4): 0 black, 63 full 255, all 64 values
-// strictly increasing; bits above the low six are not part of the value.
-TEST(DacConversion, AllSixtyFourValuesFollowTheFormula) {
-    for (unsigned v = 0; v < 64; v++) {
-        ASSERT_EQ(dac_to_8bit(uint8_t(v)), (v << 2) | (v >> 4)) << v;
-        ASSERT_EQ(dac_to_8bit(uint8_t(v | 0xC0)), dac_to_8bit(uint8_t(v))) << v;
-        if (v > 0) {
-            ASSERT_GT(dac_to_8bit(uint8_t(v)), dac_to_8bit(uint8_t(v - 1))) << v;
-        }
-    }
-    EXPECT_EQ(dac_to_8bit(63), 255);
-}
-
 // What a front end captures is exactly what was presented, through the DAC's palette.
 TEST_F(KitTest, CapturedScreenHoldsThePresentedFrame) {
     ScratchDir dir("display_capture");

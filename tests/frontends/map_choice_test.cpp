@@ -5,6 +5,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -24,6 +25,22 @@ namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) {
     return std::string(GLINTORB_SOURCE_DIR) + "/tests/fixtures/envmap/" + name;
+}
+
+// The palette (6-bit DAC values) of the map that `value` names, as map_install makes it.
+std::vector<unsigned char> chosen_palette(const std::string& value, const ScratchDir& dir) {
+    std::string error;
+    const std::string path = dir.file("expected.map");
+    EXPECT_TRUE(map_install(value, path, &error)) << error;
+    std::vector<unsigned char> contents(ENVMAP_CONTENTS_MAX), dac(768), texels(65536);
+    char message[200] = "";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return dac;
+    EXPECT_GE(envmap_read(file, "expected.map", contents.data(), message, sizeof message), 0) << message;
+    std::fclose(file);
+    fs::remove(path);
+    envmap_unpack(contents.data(), dac.data(), texels.data());
+    return dac;
 }
 
 TEST(MapChoice, LooksPicturesAndMapsBecomeTheRunsEnvMap) {
@@ -81,24 +98,15 @@ TEST(MapChoice, TheThumbnailerDrawsWithTheChosenMap) {
     const std::string thumbnailer = std::string(GLINTORB_BINARY_DIR) + "/bin/glintorb-thumbnailer";
     for (const std::string& value : {std::string("gold"), std::string("matcap.jpg")}) {
         SCOPED_TRACE(value);
-        std::string error;
-        ASSERT_TRUE(map_install(value == "gold" ? value : dir.file(value), dir.file("expected.map"), &error)) << error;
+        const std::vector<unsigned char> dac = chosen_palette(value == "gold" ? value : dir.file(value), dir);
         RunResult r = run_program(thumbnailer, {"--map", value, "-s", "480", data_path("torus.plg"), "thumb.png"}, "",
                                   dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         // The chosen map's colours, as the screen shows them (8-bit from the 6-bit DAC).
-        std::vector<unsigned char> contents(ENVMAP_CONTENTS_MAX), dac(768), texels(65536);
-        char message[200];
-        FILE* file = std::fopen(dir.file("expected.map").c_str(), "rb");
-        ASSERT_NE(file, nullptr);
-        ASSERT_GE(envmap_read(file, "expected.map", contents.data(), message, sizeof message), 0) << message;
-        std::fclose(file);
-        envmap_unpack(contents.data(), dac.data(), texels.data());
         std::set<std::tuple<int, int, int>> colours;
         for (int i = 0; i < 256; i++) {
             colours.insert({dac_to_8bit(dac[3 * i]), dac_to_8bit(dac[3 * i + 1]), dac_to_8bit(dac[3 * i + 2])});
         }
-        fs::remove(dir.file("expected.map"));
         png_image png = {};
         png.version = PNG_IMAGE_VERSION;
         ASSERT_TRUE(png_image_begin_read_from_file(&png, dir.file("thumb.png").c_str()));
@@ -114,6 +122,46 @@ TEST(MapChoice, TheThumbnailerDrawsWithTheChosenMap) {
         }
         EXPECT_GT(drawn, 1000);
         EXPECT_EQ(foreign, 0);
+    }
+}
+
+// The headless runner with --map in a folder without env.map: every colour of its screenshot
+// is the chosen map's, and a refused map ends the run before the mode menu, in one line.
+TEST(MapChoice, TheHeadlessRunnerDrawsWithTheChosenMapOrRefusesIt) {
+    ScratchDir dir("map-headless");
+    fs::copy_file(fixture("quadrants.jpg"), dir.file("matcap.jpg"));
+    fs::copy_file(shared_folder() + "/maps/pearl.map", dir.file("some.map"));
+    fs::copy_file(data_path("torus.plg"), dir.file("torus.plg"));
+    fs::create_directory(dir.file("shots"));
+    for (const std::string& value : {std::string("gold"), std::string("matcap.jpg"), std::string("some.map")}) {
+        SCOPED_TRACE(value);
+        const std::vector<unsigned char> dac = chosen_palette(value == "gold" ? value : dir.file(value), dir);
+        RunResult r = run_program(GLINTORB_HEADLESS,
+                                  {"--map", value, "--ticks-per-frame", "1", "--keys", "1:+esc", "--shot",
+                                   "1:shots/frame.png", "--", "torus"},
+                                  "3 ", dir.path());
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_FALSE(fs::exists(dir.file("env.map")));
+        std::string error;
+        IndexedImage shot;
+        ASSERT_TRUE(png_read_indexed(dir.file("shots/frame.png"), shot, &error)) << error;
+        std::set<int> used(shot.pixels.begin(), shot.pixels.end());
+        EXPECT_GT(used.size(), 20u);
+        for (int index : used) {
+            for (int c = 0; c < 3; c++) ASSERT_EQ(shot.rgb[size_t(3 * index + c)], dac_to_8bit(dac[size_t(3 * index + c)]));
+        }
+        fs::remove(dir.file("shots/frame.png"));
+    }
+    dir.write("damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
+    dir.write("damaged.map", std::string("\x10\0\0\0", 4) + "cut short");
+    for (const std::string& value : {std::string("damaged.png"), std::string("damaged.map")}) {
+        SCOPED_TRACE(value);
+        RunResult r = run_program(GLINTORB_HEADLESS, {"--map", value, "--", "torus"}, "3 ", dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");   // not even the mode menu
+        EXPECT_EQ(r.err.find("glintorb-headless: --map: "), 0u) << r.err;
+        EXPECT_NE(r.err.find(value), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
 }
 

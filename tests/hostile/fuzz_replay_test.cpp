@@ -65,4 +65,4 @@ TEST_P(FuzzReplay, EveryKeptInput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay, ::testing::ValuesIn(TARGETS),
-                         [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+                         CaseName());

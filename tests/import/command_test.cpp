@@ -16,6 +16,7 @@
 #include "frontends/common/child.h"
 #include "import/import_support.h"
 #include "tools/import/reader.h"
+#include "support/support.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "the reader took longer than 1 s and was stopped"},
         Failure{"memory_blow_up", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=allocate"}, {"--memory", "256"},
                 "more than 256 MB"}),
-    [](const ::testing::TestParamInfo<Failure>& i) { return i.param.name; });
+    CaseName());
 
 // An import killed from outside (a tool's time limit) takes its reader with it.
 TEST(Command, AKilledImportLeavesNoReaderRunning) {

@@ -40,6 +40,6 @@ TEST_P(ImportFuzzReplay, EveryKeptInput) {
 const Target TARGETS[] = {{"import_plg", fuzz_import_plg}, {"import_mesh", fuzz_import_mesh}};
 
 INSTANTIATE_TEST_SUITE_P(Targets, ImportFuzzReplay, ::testing::ValuesIn(TARGETS),
-                         [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+                         CaseName());
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "import/import_support.h"
+#include "support/support.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandOff{"old_plg_unchanged", "old.plg", {}, 0, "Reading # with 0 vertexes and 0 polygons...", false},
         HandOff{"other_names_unchanged", "cube.txt", {}, 0, "Reading cube with 8 vertexes", false},
         HandOff{"missing_model_unchanged", "nosuch.obj", {}, 1, "I can't find nosuch.obj", false}),
-    [](const ::testing::TestParamInfo<HandOff>& i) { return i.param.name; });
+    CaseName());
 
 // Killed while the program waits for its mode key, the runner cannot clean up itself: the
 // temporary file still goes.

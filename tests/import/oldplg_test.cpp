@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "import/import_support.h"
+#include "support/support.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "1 5 4 3 2 1 0\n2 6 6 7 8 9 10 5\n",
                 11, 7, {"1", "2"}},
         Dialect{"points_and_lines_dropped", "cube 8 8\n" + CUBE_VERTICES + CUBE_FACES + "1 1 0\n1 2 0 1\n", 8, 12, {}}),
-    [](const ::testing::TestParamInfo<Dialect>& i) { return i.param.name; });
+    CaseName());
 
 // The concave hexagon is cut at its ears: its triangles cover exactly its area (3 of the
 // 4 units of its bounding square); a fan from its first corner would cover 4.
@@ -126,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"corner_count_mismatch", "t 3 1\n0 0 0\n1 0 0\n0 1 0\n1 4 0 1 2\n", "line 5: the polygon has 4 corners but lists 3"},
         Refusal{"not_a_colour", "t 3 1\n0 0 0\n1 0 0\n0 1 0\nred 3 0 1 2\n", "line 5: expected a polygon line"},
         Refusal{"unclosed_multi", "#MULTI\nt 3 1\n0 0 0\n1 0 0\n0 1 0\n1 3 0 1 2\n", "line 7: the file ends inside a #MULTI block"}),
-    [](const ::testing::TestParamInfo<Refusal>& i) { return i.param.name; });
+    CaseName());
 
 }  // namespace

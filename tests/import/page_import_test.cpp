@@ -12,6 +12,7 @@
 #include "tools/import/page_import.h"
 #include "tools/import/pipeline.h"
 #include "tools/import/simplify.h"
+#include "support/support.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pentagon", "flat 5 1\n0 0 0\n2 0 0\n3 1 0\n1 3 0\n-1 1 0\n1 5 4 3 2 1 0\n",
              "polygons of more than 4 corners"},
         Case{"line_polygon", "cube 8 7\n" + CUBE_VERTICES + CUBE_FACES + "1 2 0 1\n", "polygons of fewer than 3 corners"}),
-    [](const ::testing::TestParamInfo<Case>& i) { return i.param.name; });
+    CaseName());
 
 // The bundled models are the program's own PLG.
 TEST(PageImport, LeavesTheBundledModelsAsTheyAre) {

@@ -37,7 +37,13 @@ TEST_P(Welding, AnStlCube) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Welding,
                          ::testing::Values(Weld{{"--crease", "180"}, 8}, Weld{{}, 24}, Weld{{"--crease", "89"}, 24},
-                                           Weld{{"--crease", "91"}, 8}));
+                                           Weld{{"--crease", "91"}, 8}),
+                         [](const ::testing::TestParamInfo<Weld>& info) {
+                             std::string options = "default";
+                             if (!info.param.options.empty()) options.clear();
+                             for (const std::string& o : info.param.options) options += o + " ";
+                             return case_name(options);
+                         });
 
 // The viewer's picture of a sphere: the default map is sky above and ground below, so the
 // outside of a sphere shows blue at the top and brown at the bottom; a sphere turned inside

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,78 @@ TEST_F(Installed, TheThumbnailerAsADesktopRunsItWritesAPictureOrNothing) {
     RunResult run = run_thumbnailer_entry("0", in_prefix("share/glintorb/knot.plg"), dir.file("zero.png"), dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_FALSE(fs::exists(dir.file("zero.png")));
+}
+
+// A desktop that reads the installed files opens every claimed model type with glintorb, knows
+// a .plg by its name, and takes .obj for a model by its name alone: a private data folder
+// holds the system's MIME package with the installed one and the installed desktop entry,
+// and the databases that the package's dpkg triggers would make of them.
+TEST_F(Installed, TheDesktopOpensEveryClaimedTypeWithGlintorb) {
+    const std::string system_types = "/usr/share/mime/packages/freedesktop.org.xml";
+    for (const std::string tool : {"/usr/bin/gio", "/usr/bin/update-mime-database", "/usr/bin/update-desktop-database",
+                                   system_types.c_str()}) {
+        if (!fs::exists(tool)) GTEST_SKIP() << tool << " is missing: the desktop's view is not checked";
+    }
+    ScratchDir home("install_desktop");
+    std::string data = home.file("share");
+    fs::create_directories(data + "/mime/packages");
+    fs::create_directories(data + "/applications");
+    fs::copy_file(system_types, data + "/mime/packages/freedesktop.org.xml");
+    fs::copy_file(in_prefix("share/mime/packages/glintorb.xml"), data + "/mime/packages/glintorb.xml");
+    fs::copy_file(in_prefix("share/applications/glintorb.desktop"), data + "/applications/glintorb.desktop");
+    ASSERT_EQ(run_program("/usr/bin/update-mime-database", {data + "/mime"}, "", "").status, 0);
+    ASSERT_EQ(run_program("/usr/bin/update-desktop-database", {data + "/applications"}, "", "").status, 0);
+    const char* path = std::getenv("PATH");
+    std::vector<std::string> env = {"XDG_DATA_DIRS=" + data,
+                                    "XDG_DATA_HOME=" + home.file("data"), "XDG_CONFIG_HOME=" + home.file("config"),
+                                    "XDG_CONFIG_DIRS=" + home.file("config"),
+                                    "PATH=" + in_prefix("bin") + ":" + (path ? path : "/usr/bin:/bin")};
+    auto gio = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), env.begin(), env.end());
+        args.insert(args.begin() + long(env.size()), "/usr/bin/gio");
+        return run_program("/usr/bin/env", args, "", home.path());
+    };
+
+    std::string entry = read_file(in_prefix("share/applications/glintorb.desktop"));
+    std::smatch claimed;
+    ASSERT_TRUE(std::regex_search(entry, claimed, std::regex("\nMimeType=([^\n]*)")));
+    std::string thumbnailed = read_file(in_prefix("share/thumbnailers/glintorb.thumbnailer"));
+    EXPECT_NE(thumbnailed.find("\nMimeType=" + claimed[1].str() + "\n"), std::string::npos)
+        << "the thumbnailer takes the types the viewer opens";
+    std::istringstream types(claimed[1].str());
+    int count = 0;
+    for (std::string type; std::getline(types, type, ';');) {
+        SCOPED_TRACE(type);
+        count++;
+        RunResult run = gio({"mime", type});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Registered applications:\n\tglintorb.desktop"), std::string::npos) << run.out;
+    }
+    EXPECT_GE(count, 10);
+
+    // By the name alone, as a file manager guesses before it reads a file.
+    for (auto [name, type] : {std::pair{"part.plg", "model/x-plg"}, {"PART.PLG", "model/x-plg"}, {"part.obj", "model/obj"},
+                              {"part.stl", "model/stl"}, {"part.ply", "model/x-ply"}}) {
+        home.write(name, "\n");   // an empty file is text/plain whatever its name
+        RunResult run = gio({"info", "-a", "standard::fast-content-type", home.file(name)});
+        EXPECT_NE(run.out.find("standard::fast-content-type: " + std::string(type) + "\n"), std::string::npos)
+            << name << ": " << run.out << run.err;
+    }
+
+    // No pattern is given twice (globs match either case already).
+    std::string package = read_file(in_prefix("share/mime/packages/glintorb.xml"));
+    std::set<std::string> patterns;
+    const std::regex pattern_attribute("pattern=\"([^\"]*)\"");
+    for (std::sregex_iterator it(package.begin(), package.end(), pattern_attribute), end; it != end; ++it) {
+        std::string pattern = (*it)[1].str();
+        std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        EXPECT_TRUE(patterns.insert(pattern).second) << pattern << " twice";
+    }
+    if (fs::exists("/usr/bin/desktop-file-validate")) {
+        RunResult valid = run_program("/usr/bin/desktop-file-validate", {in_prefix("share/applications/glintorb.desktop")}, "", "");
+        EXPECT_EQ(valid.status, 0) << valid.out << valid.err;
+        EXPECT_EQ(valid.out, "");
+    }
 }
 
 // A model of another format goes through glintorb-import beside the thumbnailer: here a

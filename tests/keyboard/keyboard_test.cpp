@@ -11,6 +11,7 @@
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
+#include "support/support.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {0x00, 0x02, 0x10, 0x12, 0x2E, 0x30, 0x38, 0x3A, 0x47, 0x49, 0x4A, 0x4C, 0x4E, 0x4F,
                   0x51, 0x60, 0x7F, 0x80, 0xFF},
                  {0, 0, 0, 0, 0, 0, 0, 0}}),
-    [](const ::testing::TestParamInfo<FlagCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(Keyboard, UnwatchedCodesLeaveHeldFlagsAlone) {
     send({0x01, 0x11, 0x2F, 0x39, 0x48, 0x4B, 0x4D, 0x50});

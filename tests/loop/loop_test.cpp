@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The cursor-block arrows: 0xE0 before the code changes nothing else.
         CameraCase{"cursor_block_left", {"small", "2"}, "0:+0xe0,0:+left,2:+0xe0,2:-left,4:+esc",
                    "Distance: 25, theta:-4, phi:60"}),
-    [](const ::testing::TestParamInfo<CameraCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- W: the wait and the toggle ------------------------------------------------------------
 
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Escape pressed and released again while W is held leaves no trace.
         WaitCase{"escape_released_before_w", "1:+w,1+100ms:+esc,1+200ms:-esc,1+300ms:-w,3:+esc",
                  {View::solid, View::wire, View::wire}}),
-    [](const ::testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // ---- The speed report ----------------------------------------------------------------------
 
@@ -214,7 +214,10 @@ TEST_P(LoopSpeed, TenFramesOfThreeTicksWithAHundredTriangles) {
 
 // Midnight: 15 ticks before the restart, and the last tick of the day; noon for comparison.
 INSTANTIATE_TEST_SUITE_P(StartTicks, LoopSpeed,
-                         ::testing::Values("", "786520", "1573025", "1573039"));
+                         ::testing::Values("", "786520", "1573025", "1573039"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return *info.param ? std::string("from_") + info.param : std::string("from_power_on");
+                         });
 
 // ---- The keyboard handler cannot be installed ----------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/stage.h"
+#include "support/stage.h"
 #include "render/reference.h"
 #include "support/support.h"
 

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/stage.h"
+#include "support/stage.h"
 #include "render/reference.h"
 
 namespace {

@@ -1,22 +1,29 @@
 // Every number of workers draws the same frames: for every bundled model, every mode and both
 // views, a turning run drawn as the loop draws it (the band carried from frame to frame, the
 // drawn rows cleared again) gives the same pixels and the same dirty band, frame by frame,
-// with 2, 3, 7 and 16 workers as with one. Frames are compared by a hash of their bytes and
-// bands; one thread's frames are held against the plain reference by tests/perf/frames_test.
+// with 2, 3, 7 and 16 workers, paced or not, and the default count as with one. Frames are
+// compared by a hash of their bytes and bands; one thread's frames are held against the plain
+// reference by tests/perf/frames_test.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "bench/stage.h"
+#include "support/stage.h"
 #include "render/workers.h"
 #include "support/support.h"
 
 namespace {
 
 constexpr int FRAMES = 90;         // four degrees a frame: a whole turn
-constexpr uint32_t COUNTS[] = {2, 3, 7, 16};
+// WORKERS_DEFAULT: the pool chooses each frame's count, switching between them mid-run.
+// Paced, the workers sleep at every meeting point instead of looking for work first.
+struct Workers {
+    uint32_t count;
+    bool paced;
+};
+constexpr Workers COUNTS[] = {{2, false}, {3, true}, {7, false}, {16, false}, {16, true}, {WORKERS_DEFAULT, false}};
 
 uint64_t frame_hash() {
     const size_t size = size_t(screen->Width) * screen->Height;
@@ -36,8 +43,9 @@ uint64_t frame_hash() {
 
 // The hashes of a run from the model's start camera, turning and tilting a little each frame,
 // with the distance swinging in and out so that corners come near the eye and far off.
-std::vector<uint64_t> run(bool solid, uint32_t workers) {
+std::vector<uint64_t> run(bool solid, uint32_t workers, bool paced = false) {
     workers_set_count(workers);
+    workers_set_paced(paced);
     const int32_t start_distance = mi;
     th = 0;
     phi = 60;
@@ -71,6 +79,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(stage_envmap(default_envmap_path().c_str())); }
     void TearDown() override {
         workers_set_count(1);
+        workers_set_paced(false);
         stage_release_display();
     }
 };
@@ -82,11 +91,12 @@ TEST_P(WorkersDrawTheSameFrames, EveryModeAndView) {
         ASSERT_TRUE(stage_display(m.mode)) << m.name;
         for (bool solid : {true, false}) {
             const std::vector<uint64_t> one = run(solid, 1);
-            for (uint32_t workers : COUNTS) {
-                const std::vector<uint64_t> many = run(solid, workers);
+            for (const Workers& workers : COUNTS) {
+                const std::vector<uint64_t> many = run(solid, workers.count, workers.paced);
                 for (int f = 0; f < FRAMES; f++) {
                     ASSERT_EQ(one[f], many[f]) << model << " " << m.name << (solid ? " solid" : " wire")
-                                               << ", " << workers << " workers: frame " << f << " differs";
+                                               << ", " << workers.count << (workers.paced ? " paced" : "")
+                                               << " workers: frame " << f << " differs";
                 }
             }
         }

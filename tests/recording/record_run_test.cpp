@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {4, 4, 4, 4, 4, 4, 4, 4, 4, 4}},
         RecordCase{"vga_native", "1", {"--record-rate", "25", "--record-native"}, true,
                    {3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {4, 4, 4, 4, 4, 4, 4, 4, 4, 4}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(Record, ARunThatEndsEarlyKeepsWhatItRecordedAndSaysSo) {
     ScratchDir dir("record_early");

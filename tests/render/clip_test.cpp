@@ -5,6 +5,7 @@
 #include <random>
 
 #include "render_fixture.h"
+#include "support/support.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"both_below", {0, 30, 39, 3000}, false, {}},
         // Past the corner: outside two different sides, yet the line misses the frame.
         ClipCase{"misses_the_corner", {-10, 5, 5, -10}, false, {}}),
-    [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 // Cohen-Sutherland with the same sides, order and intersection formulas, in 128-bit
 // arithmetic throughout; gives up (answering -1) after 16 rounds.

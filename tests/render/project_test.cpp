@@ -3,6 +3,7 @@
 
 #include "render/reference.h"
 #include "render_fixture.h"
+#include "support/support.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
         CullCase{"corner_behind_the_eye", {{0, 0, 0}, {0, 0, 100}, {900, 100, 0}}, {0, 1, 2}, -1, false},
         // The plane's own test beats the override.
         CullCase{"flagged_corner_on_the_eye_plane", {{0, 0, 0}, {0, 0, 100}, {512, 100, 0}}, {0, 1, 2}, 2, false}),
-    [](const ::testing::TestParamInfo<CullCase>& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST_F(ProjectTest, BandResetKeepsThePreviousBand) {
     topy = 12;

@@ -98,3 +98,20 @@ RgbaImage read_rgba(const std::string& path) {
     out.height = int(image.height);
     return out;
 }
+
+std::string case_name(const std::string& text) {
+    std::string name;
+    bool gap = false;
+    for (char c : text) {
+        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!kept) {
+            gap = !name.empty();
+            continue;
+        }
+        if (gap) name += '_';
+        gap = false;
+        name += c;
+        if (name.size() >= 60) break;
+    }
+    return name.empty() ? "case" : name;
+}

@@ -53,3 +53,17 @@ struct RgbaImage {
     std::vector<uint8_t> rgba;
 };
 RgbaImage read_rgba(const std::string& path);
+
+// ---- Names of parameterized cases -----------------------------------------------------------
+// A case's name for gtest and ctest from readable text: letters and digits kept, every run of
+// other characters one underscore, at most 60 characters; "case" for text with neither.
+std::string case_name(const std::string& text);
+
+// The name generator for case types with a `name` member (text or std::string):
+//   INSTANTIATE_TEST_SUITE_P(Table, Suite, ::testing::Values(...), CaseName());
+struct CaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        return case_name(std::string(info.param.name));
+    }
+};

@@ -1,15 +1,12 @@
 // The window front end's parts that need no display: the key table, the picture's shape and
-// title, F12's file names, the refresh clock and the meeting of the two threads.
+// title, F12's file names, the refresh clock, and where a run from the desktop starts.
 #include <SDL2/SDL_keyboard.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <chrono>
 #include <set>
-#include <thread>
 
-#include "frontends/common/handoff.h"
 #include "frontends/window/launch.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
@@ -149,56 +146,6 @@ TEST(WindowRefresh, ClockKeepsInStepAndDropsMissedRefreshes) {
     EXPECT_EQ(clock.rate_hz(), 75);
 }
 
-// The program thread's posts wait until the window thread has acted on them, and all of
-// them are let go once the window thread stops.
-TEST(WindowHandoff, PostsWaitForTheWindowThread) {
-    MonitorHandoff handoff;
-    std::atomic<int> stage{0};
-    std::thread program([&] {
-        handoff.post_mode(320, 200);
-        stage = 1;
-        handoff.post_frame();
-        stage = 2;
-        handoff.post_end();
-        stage = 3;
-    });
-    auto wait_for = [&](auto ready) {
-        for (int i = 0; i < 2000 && !ready(); i++) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return ready();
-    };
-
-    ASSERT_TRUE(wait_for([&] { return handoff.pending().mode; }));
-    MonitorHandoff::Work work = handoff.pending();
-    EXPECT_EQ(work.width, 320);
-    EXPECT_EQ(work.height, 200);
-    EXPECT_FALSE(work.frame);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(stage, 0);
-    handoff.mode_applied();
-
-    ASSERT_TRUE(wait_for([&] { return handoff.pending().frame; }));
-    EXPECT_FALSE(handoff.pending().mode);
-    EXPECT_EQ(stage, 1);
-    handoff.frame_shown();
-
-    ASSERT_TRUE(wait_for([&] { return handoff.pending().end; }));
-    EXPECT_EQ(stage, 2);
-    handoff.stopped();
-    program.join();
-    EXPECT_EQ(stage, 3);
-}
-
-TEST(WindowHandoff, NothingWaitsOnceTheWindowThreadHasStopped) {
-    MonitorHandoff handoff;
-    handoff.stopped();
-    std::thread program([&] {
-        handoff.post_mode(640, 480);
-        handoff.post_frame();
-        handoff.post_end();
-    });
-    program.join();
-}
-
 // ---- Model arguments from a desktop ----
 
 TEST(WindowLaunch, FileUrisArePercentDecodedAndOthersRefused) {
@@ -240,6 +187,11 @@ TEST(WindowLaunch, AModelNamedFromAnotherFolderStaysTheSameFile) {
     EXPECT_EQ(launch_absolute_model("/abs/knot", "/home/me"), "/abs/knot.plg");
 }
 
+// The name the program opens for a model name: ".plg" added when the name holds no "." at all.
+std::string with_plg(const std::string& name) {
+    return name.find('.') == std::string::npos ? name + ".plg" : name;
+}
+
 // Where a run starts: with a console exactly as given; without one beside an env.map, the
 // model's own or the share folder's, and with the bundled model when none is given.
 TEST(WindowLaunch, WithoutAConsoleTheRunStartsBesideAnEnvMap) {
@@ -263,7 +215,9 @@ TEST(WindowLaunch, WithoutAConsoleTheRunStartsBesideAnEnvMap) {
         {"nor without arguments", {}, true, home, {}, "", "", "."},
         {"the bundled model", {}, false, home, {share + "/knot.plg"}, share, "knot.plg", home},
         {"the bundled model, env.map here", {}, false, ready, {share + "/knot.plg"}, "", "knot.plg", "."},
-        {"the model's own env.map", {models + "/torus"}, false, home, {models + "/torus.plg"}, models,
+        // The program adds ".plg" only to a name without any ".", folders included: a checkout
+        // or a home folder whose path holds a dot keeps the name as given.
+        {"the model's own env.map", {models + "/torus"}, false, home, {with_plg(models + "/torus")}, models,
          models + "/torus", home},
         {"a relative name made absolute", {"../models/torus.plg", "4"}, false, home,
          {home + "/../models/torus.plg", "4"}, models, "../models/torus.plg", home},

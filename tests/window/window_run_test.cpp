@@ -88,6 +88,32 @@ TEST_F(WindowRunTest, F12SavesWhatTheWindowShows) {
     EXPECT_GT(lit, 0u) << "the screenshot is empty";
 }
 
+// --map: the window draws with the chosen look, and F12 still saves into the folder the run
+// started in; every colour of the picture is the look's.
+TEST_F(WindowRunTest, TheChosenMapIsDrawnAndF12SavesWhereTheRunStarted) {
+    ASSERT_NO_FATAL_FAILURE(start("3", {"--map", "jade", "torus"}));
+    run->tap("F12");
+    const std::string path = dir.file("glintorb-0001.png");
+    for (int i = 0; i < 100 && !std::filesystem::exists(path); i++) pause_ms(50);
+    pause_ms(200);
+    run->tap("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end());
+    IndexedImage png;
+    std::string error;
+    ASSERT_TRUE(png_read_indexed(path, png, &error)) << error;
+    IndexedImage look;
+    const std::string decoded = dir.file("jade.png");
+    ASSERT_EQ(run_program(GLINTORB_MKENV, {"--decode", std::string(GLINTORB_SHARE_DIR) + "/maps/jade.map", decoded}, "",
+                          dir.path()).status, 0);
+    ASSERT_TRUE(png_read_indexed(decoded, look, &error)) << error;
+    size_t lit = 0;
+    for (uint8_t index : png.pixels) {
+        lit += index != 0;
+        for (int c = 0; c < 3; c++) ASSERT_EQ(png.rgb[3 * index + size_t(c)], look.rgb[3 * index + size_t(c)]);
+    }
+    EXPECT_GT(lit, png.pixels.size() / 50);
+}
+
 // Closing the window ends the run as Escape does, held keys and all.
 TEST_F(WindowRunTest, ClosingTheWindowEndsTheRunWithTheReport) {
     ASSERT_NO_FATAL_FAILURE(start("1"));

@@ -20,7 +20,8 @@ PageImportResult convert(Mesh mesh, const std::string& name, const std::string& 
         result.text.clear();
         result.message = what + ": " + error + ".";
         if (!simplifier && stats.input_triangles > 0 && error.find("needs simplifying") != std::string::npos) {
-            result.message += " The page does not simplify models: glintorb-import does (glintorb-import '" + name +
+            result.message += " This copy of the page cannot simplify models (it has no meshoptimizer): "
+                              "glintorb-import does (glintorb-import '" + name +
                               "' smaller.plg), and the page shows what it writes.";
         }
         return result;

@@ -22,6 +22,12 @@ constexpr Simplifier SIMPLIFIER = simplify;
 constexpr Simplifier SIMPLIFIER = nullptr;
 #endif
 
+// Off when the worker could not load the page's meshoptimizer: models beyond the limits are
+// then refused with the message that points to glintorb-import.
+bool simplifier_loaded = true;
+
+Simplifier simplifier() { return simplifier_loaded ? SIMPLIFIER : nullptr; }
+
 PageImportResult last;
 
 int answer() { return last.what == PageImport::AsItIs ? 0 : last.what == PageImport::Converted ? 1 : 2; }
@@ -33,7 +39,7 @@ extern "C" {
 // Decides about the `size` bytes at `data`, the PLG file called `name`: 0 the program reads
 // them as they are, 1 converted (web_import_text), 2 refused (web_import_message says why).
 int web_import(const char* data, size_t size, const char* name) {
-    last = page_import(std::string(data, size), name, SIMPLIFIER);
+    last = page_import(std::string(data, size), name, simplifier());
     return answer();
 }
 
@@ -46,9 +52,12 @@ int web_import_mesh(const float* positions, size_t vertex_count, const uint32_t*
     Mesh mesh;
     mesh.positions.assign(positions, positions + 3 * vertex_count);
     mesh.triangles.assign(triangles, triangles + 3 * triangle_count);
-    last = page_import_mesh(std::move(mesh), name, format, up_of_extension(lower_ext), SIMPLIFIER);
+    last = page_import_mesh(std::move(mesh), name, format, up_of_extension(lower_ext), simplifier());
     return answer();
 }
+
+// The worker has no meshoptimizer (its script could not be loaded).
+void web_import_without_simplifier() { simplifier_loaded = false; }
 
 // The most triangles the page's reader takes in (glintorb-import's reader's bound).
 size_t web_import_max_triangles() { return MAX_READ_TRIANGLES; }

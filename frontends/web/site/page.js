@@ -159,9 +159,9 @@
   }
 
   // Files picked or dropped together: an env.map (a name ending in .map) and a model, the
-  // first file of a model format (glintorb_import.js's MODEL_EXTENSIONS) or else the first
-  // other file, with the rest as its companion files (an OBJ's .mtl, a glTF's .bin). What was
-  // picked before on this address stays unless replaced.
+  // first file of a format the page reads (import.js), with the rest as its companion files
+  // (an OBJ's .mtl, a glTF's .bin). Files of which none is a model are refused here, before
+  // anything is kept. What was picked before on this address stays unless replaced.
   async function pick(list) {
     let envmap = null;
     const others = [];

@@ -1,6 +1,7 @@
 // Sets the program's state up for drawing frames without start-up's dialogue: the map, a model
 // loaded and prepared as start-up does it, and a display kit in one of the five modes. Shared
-// by the benchmarks (bench/) and the frame comparison tests (tests/perf/).
+// by the frame comparison tests (tests/perf/) and the benchmarks (bench/), which include it
+// from here.
 #pragma once
 
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include "display/vesalib.h"
 #include "driver/driver.h"
 #include "envmapfile/envmapfile.h"
-#include "frontends/common/options.h"
 #include "platform/machine.h"
 #include "render/filler.h"
 #include "render/render.h"
@@ -33,11 +33,6 @@ inline constexpr StageMode STAGE_MODES[] = {
 
 // The bundled models, smallest first.
 inline constexpr const char* STAGE_MODELS[] = {"cube", "torus", "knot", "knot8000", "knot15000"};
-
-// The benchmarks' --data DIR row: the folder that holds env.map and the models, into `folder`.
-inline Option stage_data_option(std::string& folder) {
-    return {{"--data"}, "DIR", "the folder with env.map and the bundled models (default .)", option_text(folder)};
-}
 
 // Standard output goes nowhere while `quiet` lives: the loader and the preparation print
 // progress lines that would mix with a benchmark's or a test's own output.

@@ -1,0 +1,38 @@
+# Checks the names ctest lists for the build in BUILD (ctest CTEST): each name once, and each
+# readable and the same from run to run. A parameterized case without a name generator shows as
+# a bare number, or with a parameter gtest cannot print as a byte dump ("48-byte object <EE-55
+# ...>", pointers included, so it changes from run to run).
+#
+#   cmake -DCTEST=ctest -DBUILD=build -P tests/test_names.cmake
+cmake_minimum_required(VERSION 3.20)
+execute_process(COMMAND ${CTEST} -N --test-dir ${BUILD} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "ctest -N failed (${status})")
+endif()
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(names "")
+set(faults "")
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^ *Test +#[0-9]+: (.*)$")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  if(name MATCHES "byte object|GetParam|TypeParam|0x[0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F][0-9a-fA-F]")
+    string(APPEND faults "  a printed parameter: ${name}\n")
+  elseif(name MATCHES "/[0-9]+$")
+    string(APPEND faults "  a case known only by its number: ${name}\n")
+  endif()
+  if("${name}" IN_LIST names)
+    string(APPEND faults "  listed twice: ${name}\n")
+  endif()
+  list(APPEND names "${name}")
+endforeach()
+list(LENGTH names count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "ctest -N listed no tests")
+endif()
+if(faults)
+  message(FATAL_ERROR "test names to fix (give the case a name generator or a name):\n${faults}")
+endif()
+message(STATUS "${count} test names, each once and readable")
