@@ -17,11 +17,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,7 @@
 #include "frontends/common/png_image.h"
 #include "frontends/common/start.h"
 #include "frontends/common/builtin_font.h"
+#include "render/camera.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/shared_files.h"
 #include "frontends/common/text_screen.h"
@@ -44,6 +47,7 @@
 #include "platform/video.h"
 #include "render/workers.h"
 #include "frontends/window/launch.h"
+#include "frontends/common/console_prompt.h"
 #include "frontends/common/mouse.h"
 #include "frontends/common/recorder.h"
 #include "frontends/common/options.h"
@@ -102,12 +106,27 @@ public:
 
     void video_mode_changed(int width, int height) override { handoff_.post_mode(width, height); }
 
-    // A window closed before the keyboard handler was in place sent its Escape to nobody:
-    // send it again now that the handler listens (a second press does no harm).
+    // The keyboard handler goes in as the render loop starts: the mouse counts its gestures
+    // in the loop's steps from here. A window closed before the handler was in place sent its
+    // Escape to nobody: send it again now that the handler listens (a second press does no harm).
     void interrupt_vector_set(int vector) override {
         if (vector != KEYBOARD_VECTOR || handler_installed_) return;
         handler_installed_ = true;
+        {
+            std::lock_guard<std::mutex> guard(steps_lock_);
+            steps_ = ProgramSteps{dth, dphi, dmi, mi};
+            steps_posted_ = true;
+        }
         if (close_requested_) kbc_send_scan(SCAN_ESCAPE);
+    }
+
+    // Window thread: the loop's steps, once, when it has started since the last call.
+    bool take_steps(ProgramSteps& steps) {
+        std::lock_guard<std::mutex> guard(steps_lock_);
+        if (!steps_posted_) return false;
+        steps_posted_ = false;
+        steps = steps_;
+        return true;
     }
 
     void program_ending(int) override {
@@ -119,6 +138,9 @@ private:
     std::atomic<bool>& close_requested_;
     std::thread::id window_thread_;
     bool handler_installed_ = false;
+    std::mutex steps_lock_;
+    ProgramSteps steps_;
+    bool steps_posted_ = false;
 };
 
 struct WindowOptions {
@@ -126,14 +148,17 @@ struct WindowOptions {
     bool hold_at_end = false;          // keep the last screen until a key or a close
     std::string screenshot_folder = ".";
     const ConsoleFont* font = nullptr;
+    MouseSettings mouse;
     std::string record_format = "mp4";   // F9's: the file name's ending
 };
 
 // The window thread: the monitor, the keyboard, the mouse and the refresh clock.
 class WindowThread {
 public:
-    WindowThread(MonitorHandoff& handoff, std::atomic<bool>& close_requested, const WindowOptions& options)
-        : handoff_(handoff), close_requested_(close_requested), options_(options) {}
+    WindowThread(MonitorHandoff& handoff, WindowSurroundings& surroundings, std::atomic<bool>& close_requested,
+                 const WindowOptions& options)
+        : handoff_(handoff), surroundings_(surroundings), close_requested_(close_requested), options_(options),
+          mouse_(options.mouse) {}
 
     // Opens the window on the text screen, then runs until the program ends (and, when it
     // holds the last screen, until a key or a close), then closes the window. SDL itself is
@@ -167,7 +192,11 @@ public:
 private:
     std::string title() const {
         if (holding_) return shape_finished_title(options_.model);
-        if (graphics_width_ == 0) return shape_window_title(options_.model, VIDEO_TEXT_COLUMNS, VIDEO_TEXT_ROWS);
+        if (graphics_width_ == 0) {
+            std::string prompt = console_wait_prompt(console_wait_);
+            return shape_window_title(options_.model, VIDEO_TEXT_COLUMNS, VIDEO_TEXT_ROWS) +
+                   (prompt.empty() ? "" : " - " + prompt);
+        }
         std::string recording =
             recorder_.recording() ? std::filesystem::path(recorder_.path()).filename().string() : "";
         return shape_window_title(options_.model, graphics_width_, graphics_height_, recording);
@@ -183,17 +212,34 @@ private:
             handoff_.mode_applied();
         }
         if (work.frame) {
-            // The program waits in its retrace until frame_shown: the screen is still.
-            if (graphics_width_ > 0 && video_visible_screen(shown_)) {
+            // The program waits in its retrace until frame_shown: the screen is still, and the
+            // mouse's keys change for its next pass. While a gesture owes frames, the program
+            // runs on for up to half a refresh and the last of its frames shows.
+            bool have_picture = graphics_width_ > 0 && video_visible_screen(shown_);
+            mouse_frame();
+            handoff_.frame_shown();
+            auto until = RefreshClock::Clock::now() + clock_.period() / 2;
+            while (graphics_width_ > 0 && mouse_.backlog()) {
+                MonitorHandoff::Work more = handoff_.wait_for_work(until);
+                if (!more.frame || more.mode || more.end) break;
+                if (video_visible_screen(shown_)) have_picture = true;
+                mouse_frame();
+                handoff_.frame_shown();
+            }
+            if (have_picture) {
                 window_.show(shown_, true);
                 if (recorder_.recording()) record(clock_.count());
             }
-            if (graphics_width_ > 0) mouse(&MouseKeys::refresh, true);
-            handoff_.frame_shown();
-        } else if (graphics_width_ > 0) {
-            mouse(&MouseKeys::refresh, false);
         }
-        if (graphics_width_ == 0) text_screen(false);
+        if (graphics_width_ > 0) {
+            MouseKeys::Bytes bytes;
+            mouse_.refresh(bytes);
+            send_bytes(bytes);
+        }
+        if (graphics_width_ == 0) {
+            text_screen(false);
+            prompt();
+        }
         if (!work.end) return false;
         if (!options_.hold_at_end || close_requested_) return true;
         // The run is over: the last screen stays, and says so, until a key or a close.
@@ -212,6 +258,7 @@ private:
         mouse_.release_all(bytes);
         send_bytes(bytes);
         graphics_width_ = width > 0 && height > 0 ? width : 0;
+        console_wait_ = ConsoleWait::none;
         graphics_height_ = graphics_width_ > 0 ? height : 0;
         if (graphics_width_ == 0) {
             text_since_ = std::chrono::steady_clock::now();
@@ -247,34 +294,34 @@ private:
             break;
         case SDL_MOUSEMOTION:
             if (graphics_width_ > 0 && !holding_ && event.motion.windowID == window_.id()) {
-                MouseKeys::Bytes bytes;
-                mouse_.motion(event.motion.xrel, event.motion.yrel, SDL_GetTicks(), bytes);
-                send_bytes(bytes);
+                mouse_.motion(event.motion.xrel, event.motion.yrel);
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            if (graphics_width_ > 0 && !holding_ && event.button.windowID == window_.id()) {
+            if (event.button.windowID != window_.id()) break;
+            if (holding_) {
+                if (event.type == SDL_MOUSEBUTTONDOWN) hold_answered_ = true;
+            } else if (graphics_width_ > 0) {
                 MouseButton which = event.button.button == SDL_BUTTON_LEFT    ? MouseButton::left
                                     : event.button.button == SDL_BUTTON_RIGHT ? MouseButton::right
                                                                               : MouseButton::other;
-                MouseKeys::Bytes bytes;
-                mouse_.button(which, event.type == SDL_MOUSEBUTTONDOWN, bytes);
-                send_bytes(bytes);
-            } else if (holding_ && event.type == SDL_MOUSEBUTTONDOWN) {
-                hold_answered_ = true;
+                mouse_.button(which, event.type == SDL_MOUSEBUTTONDOWN);
+            } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+                text_click(event.button.x, event.button.y);
             }
             break;
         case SDL_MOUSEWHEEL:
             if (graphics_width_ > 0 && !holding_ && event.wheel.windowID == window_.id()) {
-                int notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-                mouse_.wheel(notches);
+                float notches = event.wheel.preciseY;
+                mouse_.wheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -notches : notches);
             }
             break;
         case SDL_WINDOWEVENT:
             if (!window_.is_open() || event.window.windowID != window_.id()) break;
             switch (event.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST: release_held(escape_latched_); break;
+            case SDL_WINDOWEVENT_LEAVE: mouse_.button(MouseButton::left, false); break;   // the drag ends
             case SDL_WINDOWEVENT_CLOSE: request_close(); break;
             case SDL_WINDOWEVENT_EXPOSED:
             case SDL_WINDOWEVENT_SIZE_CHANGED: window_.redraw(); break;
@@ -310,21 +357,21 @@ private:
             if (pressed && !event.repeat) hold_answered_ = true;
             return;
         }
-        Set1Key code = set1_key(scancode);
-        if (code.code == 0) return;
+        // Letters by the layout's character, so the key labelled W toggles the wireframe.
         if (pressed) {
-            held_.insert(scancode);
-            send(code, true);
+            Set1Key code = set1_key_by_label(set1_key(scancode), uint32_t(event.keysym.sym));
+            if (code.code == 0) return;
+            held_.emplace(scancode, code);   // a repeat keeps the key of the first press
+            send(held_.at(scancode), true);
             return;
         }
-        // Only keys whose press went to the PC are released to it; Escape stays held once
-        // the window has been closed.
-        if (held_.erase(scancode) == 0) return;
-        if (escape_latched_ && scancode == SDL_SCANCODE_ESCAPE) {
-            held_.insert(scancode);
-            return;
-        }
-        send(code, false);
+        // Only keys whose press went to the PC are released to it, as the key they went as;
+        // Escape stays held once the window has been closed.
+        auto it = held_.find(scancode);
+        if (it == held_.end()) return;
+        if (escape_latched_ && scancode == SDL_SCANCODE_ESCAPE) return;
+        send(it->second, false);
+        held_.erase(it);
     }
 
     void send(Set1Key code, bool pressed) {
@@ -337,19 +384,46 @@ private:
         for (uint8_t byte : bytes) kbc_send_scan(byte);
     }
 
-    void mouse(void (MouseKeys::*step)(bool, uint32_t, MouseKeys::Bytes&), bool presented) {
+    // At a presentation of the program, while it waits in its retrace: the mouse's keys for
+    // its next pass (the loop's steps first, once it has started).
+    void mouse_frame() {
+        if (graphics_width_ == 0) return;
+        ProgramSteps steps;
+        if (surroundings_.take_steps(steps)) mouse_.loop_started(steps);
         MouseKeys::Bytes bytes;
-        (mouse_.*step)(presented, SDL_GetTicks(), bytes);
+        mouse_.frame(bytes);
         send_bytes(bytes);
+    }
+
+    // In text mode, at a refresh: the title names what the console waits for.
+    void prompt() {
+        TextScreen screen;
+        if (!video_text_screen(screen)) return;
+        ConsoleWait wait = console_wait_of(screen, console_key_awaited());
+        if (wait == console_wait_ || holding_) return;
+        console_wait_ = wait;
+        window_.set_title(title());
+    }
+
+    // A click on the text screen answers a wait for a key: a mode's digit on its menu line,
+    // Enter anywhere else. The key goes through the keyboard as a typed key would.
+    void text_click(int x, int y) {
+        TextScreen screen;
+        double row = 0;
+        if (!window_.picture_fraction(x, y, nullptr, &row) || !video_text_screen(screen)) return;
+        Set1Key key = console_click_key(screen, console_wait_of(screen, console_key_awaited()),
+                                        int(row * VIDEO_TEXT_ROWS));
+        send(key, true);
+        send(key, false);
     }
 
     void release_held(bool keep_escape) {
         for (auto it = held_.begin(); it != held_.end();) {
-            if (keep_escape && *it == SDL_SCANCODE_ESCAPE) {
+            if (keep_escape && it->first == SDL_SCANCODE_ESCAPE) {
                 ++it;
                 continue;
             }
-            send(set1_key(*it), false);
+            send(it->second, false);
             it = held_.erase(it);
         }
         MouseKeys::Bytes bytes;
@@ -370,7 +444,9 @@ private:
         close_requested_ = true;
         console_keyboard_closed();
         release_held(true);
-        if (held_.insert(SDL_SCANCODE_ESCAPE).second) send(set1_key(SDL_SCANCODE_ESCAPE), true);
+        if (held_.emplace(SDL_SCANCODE_ESCAPE, set1_key(SDL_SCANCODE_ESCAPE)).second) {
+            send(set1_key(SDL_SCANCODE_ESCAPE), true);
+        }
         escape_latched_ = true;
     }
 
@@ -457,6 +533,7 @@ private:
     }
 
     MonitorHandoff& handoff_;
+    WindowSurroundings& surroundings_;
     std::atomic<bool>& close_requested_;
     const WindowOptions& options_;
     MonitorWindow window_;
@@ -467,8 +544,9 @@ private:
     int graphics_height_ = 0;
     TextScreenView text_view_;         // the text screen as last drawn
     std::chrono::steady_clock::time_point text_since_ = std::chrono::steady_clock::now();
-    Recorder recorder_;             // F9's recording
-    std::set<SDL_Scancode> held_;      // keys whose press went to the PC and no release yet
+    Recorder recorder_;                // F9's recording
+    std::map<SDL_Scancode, Set1Key> held_;   // keys whose press went to the PC, as what, and no release yet
+    ConsoleWait console_wait_ = ConsoleWait::none;   // what the title says is awaited
     bool escape_latched_ = false;      // the window was closed: Escape is held for good
     bool holding_ = false;             // the run is over; the last screen stays
     bool hold_answered_ = false;       // ...until this: a key, a click or a close
@@ -492,6 +570,9 @@ public:
     std::string record_format;   // --record-format; empty: MP4 where this build writes it, else GIF
 
     int prepare(std::vector<std::string>& arguments) override {
+        // Titles are UTF-8 ("choose a mode: 1–5 or click"): X takes them in the locale's
+        // character set, so the character set is UTF-8 even where the environment names none.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         // Only drivers that show a window count as a display: SDL would otherwise settle for its
@@ -552,7 +633,7 @@ public:
     // Never returns: the process ends on the program thread (exit, or main's status passed to
     // exit) while this thread waits, so nothing here is destroyed under a thread at work.
     int run(ProgramArguments& program) override {
-        WindowThread window(handoff_, close_requested_, options_);
+        WindowThread window(handoff_, surroundings_, close_requested_, options_);
         std::thread program_thread([&program] {
             std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
         });

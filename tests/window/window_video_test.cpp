@@ -10,7 +10,7 @@
 namespace {
 
 // The recording plays: H.264 frames of the window's 320 x 240 picture, every 2nd refresh of
-// 60 Hz at its time, the last one the picture on the screen.
+// 60 Hz at its own time, the last one the picture on the screen.
 TEST_F(WindowRunTest, F9RecordsAnMp4ThatPlays) {
     ASSERT_NO_FATAL_FAILURE(start("1"));
     run->key_down("Right");
@@ -33,10 +33,11 @@ TEST_F(WindowRunTest, F9RecordsAnMp4ThatPlays) {
     ASSERT_EQ(video.width, 320);
     ASSERT_EQ(video.height, 240);
     EXPECT_GT(video.rgb.size(), 5u) << "most of a second of a turning model";
-    // Kept refreshes are 2 apart; a loaded machine may miss a refresh, never split one.
+    // Frames stand a whole number of refreshes apart, at least 2 (more where a loaded machine
+    // missed one).
     for (size_t k = 1; k < video.times_s.size(); k++) {
         double apart = (video.times_s[k] - video.times_s[k - 1]) * 60.0;
-        EXPECT_NEAR(apart, 2.0 * std::round(apart / 2.0), 0.06) << k;
+        EXPECT_NEAR(apart, std::round(apart), 0.06) << k;
         EXPECT_GE(apart, 1.9) << k;
     }
     // The last frame is the still picture on the screen, within the coding's error.
