@@ -175,9 +175,10 @@
   async function pick(list) {
     const picture = list.find((file) => PICTURE.test(file.name));
     if (picture) {
-      say(`${picture.name} is a picture: the page cannot make a map of it (it has no build of the ` +
-          `quantiser glintorb-mkenv uses); not loaded. Make the map on your computer with ` +
-          `"glintorb-mkenv ${picture.name} env.map" and pick that env.map here.`, true);
+      notModel(picture.name);
+      say(`As a map, a picture needs the quantiser of glintorb-mkenv, which the page has no build ` +
+          `of: make the map on your computer with "glintorb-mkenv ${picture.name} env.map" and ` +
+          `pick that env.map here.`, true);
       return;
     }
     let envmap = null;
