@@ -31,6 +31,7 @@
 #include "frontends/common/handoff.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
+#include "frontends/common/mouse.h"
 #include "frontends/common/options.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/shared_files.h"
@@ -46,17 +47,20 @@
 namespace {
 
 constexpr char USAGE[] =
-    "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
+    "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--drag-degrees DEG]\n"
+    "                [--zoom-step PERCENT] [--] MODEL [dth] [dphi] [dmi] [scale]\n"
     "       glintorb --check-display | --help | --version\n"
     "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
     "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
     "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
-    "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
-    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.gif\n"
-    "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
-    "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
-    "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
-    "one when the current folder has none, and keeps the last screen until a key or a close.\n"
+    "the model by the distance dragged, zooms by a share of the distance per wheel notch and\n"
+    "toggles the wireframe (right button); a click answers the menu and \"press a key\".\n"
+    "F12 saves the screen as glintorb-0001.png onwards; F9 starts and stops recording it as\n"
+    "glintorb-0001.gif onwards; Alt+Enter toggles full screen. The model may be a file: URI.\n"
+    "Started without a console (standard input neither a terminal nor a pipe, as a desktop\n"
+    "starts it), glintorb with no model shows the bundled one, runs beside the model's own\n"
+    "env.map or the bundled one when the current folder has none, and keeps the last screen\n"
+    "until a key or a close.\n"
     "MODEL is a PLG file, or a model in another format (OBJ, STL, PLY, glTF, 3DS, OFF,\n"
     "Collada, FBX, ...), which glintorb-import turns into a temporary PLG file first.\n";
 
@@ -87,6 +91,7 @@ class WindowFrontEnd : public FrontEnd {
 public:
     bool exit_at_end = false;
     bool check_display = false;
+    MouseSettings mouse;
 
     int prepare(std::vector<std::string>& arguments) override {
         // Titles are UTF-8 ("choose a mode: 1–5 or click"): X takes them in the locale's
@@ -133,6 +138,7 @@ public:
         options_.hold_at_end = !console && !exit_at_end;
         options_.screenshot_folder = plan_.screenshot_folder;
         options_.font = &font_;
+        options_.mouse = mouse;
         workers_set_paced(true);   // the program waits for the display's refresh at every frame
         return START_GO_ON;
     }
@@ -172,14 +178,13 @@ int main(int argc, char** argv) {
     WindowFrontEnd window;
     ModelImport model_import;
     ChosenMap chosen_map("glintorb");
-    StartPlan plan{{"glintorb",
-                    USAGE,
-                    {{{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
-                      option_set(window.exit_at_end)},
-                     {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n"
-                                               "(for scripts)",
-                      option_set(window.check_display)}},
-                    ""},
-                   &model_import, &chosen_map};
+    std::vector<Option> rows = {
+        {{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
+         option_set(window.exit_at_end)},
+        {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n(for scripts)",
+         option_set(window.check_display)},
+    };
+    for (Option& row : mouse_options(window.mouse)) rows.push_back(std::move(row));
+    StartPlan plan{{"glintorb", USAGE, std::move(rows), ""}, &model_import, &chosen_map};
     return front_end_start(argc, argv, std::move(plan), window);
 }
