@@ -43,11 +43,12 @@ void send_bytes(const MouseKeys::Bytes& bytes) {
 }
 
 // The program thread's presentations and the page's animation frames. At each presentation
-// the program copies the visible screen when the page has asked for a new picture since the
-// last copy; paced, it first waits for that request, so it presents once per animation frame
-// as it would once per refresh of a monitor. The mouse's keys for the next pass are sent
-// there too, while the program waits; while a gesture owes frames the program runs on
-// without waiting, copying each frame, and the page shows the last at its animation frame.
+// the program brings its copy of the visible screen up to date when the page has asked for a
+// new picture since the last one (copying it only when it differs); paced, it first waits for
+// that request, so it presents once per animation frame as it would once per refresh of a
+// monitor. The mouse's keys for the next pass are sent there too, while the program waits;
+// while a gesture owes frames the program runs on without waiting, bringing its copy up to
+// date at each frame, and the page shows the last at its animation frame.
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
@@ -63,8 +64,12 @@ public:
         bool catching_up = mouse_.backlog();
         if (paced_ && !catching_up) wanted_.wait(guard, [this] { return page_wants_ || ending_; });
         if (!page_wants_ && !catching_up) return;
-        if (!video_visible_screen(latest_)) latest_ = VisibleScreen{};
-        have_latest_ = true;
+        bool changed = false;
+        if (!video_visible_screen_update(latest_, &changed)) {
+            changed = latest_.width != 0;
+            latest_ = VisibleScreen{};
+        }
+        picture_changed_ = picture_changed_ || changed;
         page_wants_ = false;
     }
 
@@ -91,7 +96,7 @@ public:
         text_mode_ = width <= 0 || height <= 0;
         if (text_mode_) {
             latest_ = VisibleScreen{};
-            have_latest_ = true;
+            picture_changed_ = true;
         }
     }
 
@@ -107,13 +112,14 @@ public:
         MAIN_THREAD_ASYNC_EM_ASM({ Module.glintorbEnded($0); }, status);
     }
 
-    // Page thread, at an animation frame: takes the latest picture (an empty one in text mode)
-    // into `shown`. Answers true when `shown` changed.
+    // Page thread, at an animation frame: copies the latest picture presented (an empty one in
+    // text mode) into `shown` when it changed since the last call, and answers whether it did.
+    // A still picture is not copied again.
     bool take_picture(VisibleScreen& shown) {
         std::lock_guard<std::mutex> guard(lock_);
-        if (!have_latest_) return false;
-        std::swap(shown, latest_);
-        have_latest_ = false;
+        if (!picture_changed_) return false;
+        shown = latest_;
+        picture_changed_ = false;
         return true;
     }
 
@@ -146,11 +152,11 @@ private:
     bool handler_installed_ = false;
     bool paced_ = true;
     bool page_wants_ = false;     // the page drew the previous picture and wants a new one
-    bool have_latest_ = false;    // latest_ holds a picture the page has not taken yet
+    bool picture_changed_ = false;   // latest_ differs from the picture the page took last
     bool text_mode_ = true;
     bool ending_ = false;
     uint32_t presentations_ = 0;
-    VisibleScreen latest_;
+    VisibleScreen latest_;        // the last picture presented, kept to compare the next with
 };
 
 WebMonitor monitor;

@@ -70,20 +70,27 @@ bool WindowThread::refresh() {
     if (work.frame) {
         // The program waits in its retrace until frame_shown: the screen is still, and the
         // mouse's keys change for its next pass. While a gesture owes frames, the program runs
-        // on for up to half a refresh and the last of its frames shows.
-        bool have_picture = graphics && video_visible_screen(shown_);
+        // on for up to half a refresh and the last of its frames shows. A picture the same as
+        // the one shown is neither converted nor uploaded again: the window shows it already
+        // (a resize or an expose redraws it from the texture).
+        bool changed = false;
+        bool have_picture = graphics && video_visible_screen_update(shown_, &changed);
         if (graphics) input_.frame();
         handoff_.frame_shown();
         auto until = RefreshClock::Clock::now() + clock_.period() / 2;
         while (graphics && input_.backlog()) {
             MonitorHandoff::Work more = handoff_.wait_for_work(until);
             if (!more.frame || more.mode || more.end) break;
-            if (video_visible_screen(shown_)) have_picture = true;
+            bool more_changed = false;
+            if (video_visible_screen_update(shown_, &more_changed)) {
+                have_picture = true;
+                changed = changed || more_changed;
+            }
             input_.frame();
             handoff_.frame_shown();
         }
         if (have_picture) {
-            window_.show(shown_, true);
+            if (changed) window_.show(shown_, true);
             if (capture_.recording()) record();
         }
     }
