@@ -452,5 +452,6 @@ int main(int argc, char** argv) {
                     "Machine options:\n",
                     OPTIONS, ""},
                    &model_import, &chosen_map};
+    plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), headless);
 }

@@ -110,18 +110,13 @@ public:
         if (check_display) return 0;
         SDL_StopTextInput();
 
-        // What the program is given: the model as the program can open it, in the folder it
-        // is to run in.
+        // What the program is given: the model as the program can open it (the start then
+        // chooses the folder it runs in, beside an env.map).
         bool console = console_on_standard_input();
-        std::error_code no_folder;
-        std::string here = std::filesystem::current_path(no_folder).string();
-        plan_ = launch_plan(arguments, console, no_folder ? "." : here, shared_folder());
+        plan_ = launch_plan(arguments, console, shared_folder());
         if (!plan_.error.empty()) {
             std::fprintf(stderr, "glintorb: %s\n", plan_.error.c_str());
             return 1;
-        }
-        if (!plan_.folder.empty() && chdir(plan_.folder.c_str()) != 0) {
-            std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", plan_.folder.c_str(), std::strerror(errno));
         }
         arguments = plan_.arguments;
 
@@ -133,7 +128,6 @@ public:
         }
         options_.model = plan_.title_model.empty() ? nullptr : plan_.title_model.c_str();
         options_.hold_at_end = !console && !exit_at_end;
-        options_.screenshot_folder = plan_.screenshot_folder;
         options_.font = &font_;
         if (!record_format.empty()) {
             options_.record_format = record_format;
@@ -199,5 +193,6 @@ int main(int argc, char** argv) {
                       }}},
                     ""},
                    &model_import, &chosen_map};
+    plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), window);
 }
