@@ -52,6 +52,8 @@ void send_bytes(const MouseKeys::Bytes& bytes) {
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
+    // Before the program starts.
+    void set_mouse(MouseSettings settings) { mouse_ = MouseKeys(settings); }
 
     void retrace() override {
         std::unique_lock<std::mutex> guard(lock_);
@@ -361,9 +363,11 @@ namespace {
 class WebFrontEnd : public FrontEnd {
 public:
     bool unpaced = false;
+    MouseSettings mouse;
 
     int prepare(std::vector<std::string>&) override {
         monitor.set_paced(!unpaced);
+        monitor.set_mouse(mouse);
         workers_set_paced(!unpaced);
         return START_GO_ON;
     }
@@ -379,10 +383,12 @@ public:
 // as everywhere: the page sizes its runtime's pool of threads for them (page.js).
 int main(int argc, char** argv) {
     WebFrontEnd page;
+    std::vector<Option> rows = {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
+                                 option_set(page.unpaced)}};
+    for (Option& row : mouse_options(page.mouse)) rows.push_back(std::move(row));
     StartPlan plan{{"glintorb",
-                    "usage: main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]   (the page passes these)\n",
-                    {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
-                      option_set(page.unpaced)}},
-                    ""}};
+                    "usage: main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]\n"
+                    "            [PROGRAM ARGUMENTS]   (the page passes these)\n",
+                    std::move(rows), ""}};
     return front_end_start(argc, argv, std::move(plan), page);
 }

@@ -52,6 +52,34 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_t
   endif()
   add_custom_target(web_icon DEPENDS ${web_icon})
 
+  # The bundled looks for the page's picker, in web-looks/: each look's map, a preview of it
+  # (the knot in that look, 96 pixels on a transparent background, by glintorb-thumbnailer) and
+  # looks.js, their list in glintorb-mkenv --list-looks's order with their descriptions.
+  set(web_looks_dir "")
+  set(web_looks_files "")
+  if(TARGET glintorb-thumbnailer AND TARGET look_maps)
+    set(web_looks_dir ${CMAKE_BINARY_DIR}/web-looks)
+    add_custom_command(OUTPUT ${web_looks_dir}/looks.js
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${web_looks_dir}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:glintorb-mkenv> -DOUTPUT=${web_looks_dir}/looks.js
+              -P ${GLINTORB_WEB_SOURCE}/look_list.cmake
+      DEPENDS glintorb-mkenv ${GLINTORB_WEB_SOURCE}/look_list.cmake
+      COMMENT "Listing the looks for the web page")
+    list(APPEND web_looks_files ${web_looks_dir}/looks.js)
+    foreach(look ${GLINTORB_LOOKS})
+      add_custom_command(OUTPUT ${web_looks_dir}/${look}.map ${web_looks_dir}/${look}.png
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${web_looks_dir}
+        COMMAND ${CMAKE_COMMAND} -E copy ${GLINTORB_SHARE_DIR}/maps/${look}.map ${web_looks_dir}/${look}.map
+        COMMAND glintorb-thumbnailer --map ${look} -s 96 knot.plg ${web_looks_dir}/${look}.png
+        WORKING_DIRECTORY ${GLINTORB_SHARE_DIR}
+        DEPENDS glintorb-thumbnailer glintorb-headless look_maps bundled_models
+                ${GLINTORB_SHARE_DIR}/maps/${look}.map
+        COMMENT "Drawing the web page's preview of the look ${look}")
+      list(APPEND web_looks_files ${web_looks_dir}/${look}.map ${web_looks_dir}/${look}.png)
+    endforeach()
+  endif()
+  add_custom_target(web_looks DEPENDS ${web_looks_files})
+
   ExternalProject_Add(web
     SOURCE_DIR ${CMAKE_SOURCE_DIR}
     BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
@@ -60,11 +88,11 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_t
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
       -DGLINTORB_NPM_MODULES=${CMAKE_BINARY_DIR}/web-npm/node_modules
       -DGLINTORB_MESHOPT_HEADER=${web_meshopt_header} -DGLINTORB_ICON=${web_icon}
-      -DGLINTORB_CONSOLE_FONT=${GLINTORB_FONT_TABLE}
+      -DGLINTORB_CONSOLE_FONT=${GLINTORB_FONT_TABLE} -DGLINTORB_LOOKS_DIR=${web_looks_dir}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
     BUILD_ALWAYS ON
-    DEPENDS default_envmap web_npm font_table web_icon)
+    DEPENDS default_envmap web_npm font_table web_icon web_looks)
 else()
   add_custom_target(web
     COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv, the console font and GLINTORB_WEB=ON"
@@ -84,4 +112,12 @@ if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3 AND TARGET glintorb-headless AND TAR
       --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
       --fixtures ${CMAKE_SOURCE_DIR}/tests/fixtures ${web_test_import})
   set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
+  if(TARGET glintorb-thumbnailer AND TARGET look_maps)   # the page has its looks
+    add_test(NAME web_looks
+      COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_looks.py
+        --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
+        --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
+        --fixtures ${CMAKE_SOURCE_DIR}/tests/fixtures)
+    set_tests_properties(web_looks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
+  endif()
 endif()
