@@ -91,6 +91,7 @@ namespace {
 class WindowFrontEnd : public FrontEnd {
 public:
     bool exit_at_end = false;
+    const ModelImport* model_import = nullptr;   // the title says when it converted the model
     bool check_display = false;
     MouseSettings mouse;
     std::string record_format;   // --record-format; empty: MP4 where this build writes it, else GIF
@@ -157,6 +158,11 @@ public:
     // Never returns: the process ends on the program thread (exit, or main's status passed to
     // exit) while this thread waits, so nothing here is destroyed under a thread at work.
     int run(ProgramArguments& program) override {
+        if (model_import != nullptr && !model_import->converted().empty() && options_.model != nullptr) {
+            if (plan_.title_model.find('.') == std::string::npos) plan_.title_model += ".plg";
+            plan_.title_model += " (old PLG, converted)";
+            options_.model = plan_.title_model.c_str();
+        }
         WindowThread window(handoff_, surroundings_, close_requested_, options_);
         std::thread program_thread([&program] {
             std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
@@ -181,6 +187,7 @@ int main(int argc, char** argv) {
     // Locals of main: once the program runs, main never returns (WindowFrontEnd::run).
     WindowFrontEnd window;
     ModelImport model_import;
+    window.model_import = &model_import;
     ChosenMap chosen_map("glintorb");
     std::vector<Option> rows = {
         {{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
