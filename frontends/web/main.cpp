@@ -52,6 +52,8 @@ void send_bytes(const MouseKeys::Bytes& bytes) {
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
+    // Before the program starts.
+    void set_mouse(MouseSettings settings) { mouse_ = MouseKeys(settings); }
 
     void retrace() override {
         std::unique_lock<std::mutex> guard(lock_);
@@ -360,9 +362,11 @@ namespace {
 class WebFrontEnd : public FrontEnd {
 public:
     bool unpaced = false;
+    MouseSettings mouse;
 
     int prepare(std::vector<std::string>&) override {
         monitor.set_paced(!unpaced);
+        monitor.set_mouse(mouse);
         workers_set_paced(!unpaced);
         return START_GO_ON;
     }
@@ -379,11 +383,13 @@ public:
 // one would start a web worker of its own.
 int main(int argc, char** argv) {
     WebFrontEnd page;
+    std::vector<Option> rows = {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
+                                 option_set(page.unpaced)}};
+    for (Option& row : mouse_options(page.mouse)) rows.push_back(std::move(row));
     StartPlan plan{{"glintorb",
-                    "usage: main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]   (the page passes these)\n",
-                    {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
-                      option_set(page.unpaced)}},
-                    ""}};
+                    "usage: main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]\n"
+                    "            [PROGRAM ARGUMENTS]   (the page passes these)\n",
+                    std::move(rows), ""}};
     plan.default_threads = 1;
     return front_end_start(argc, argv, std::move(plan), page);
 }

@@ -6,7 +6,8 @@
 // the canvas shows its latest picture at each animation frame), &importseconds=S (the time a
 // picked file's import may take; 30 by default), &picked=1 (the files the person picked or
 // dropped, kept in the browser's storage, instead of the bundled ones), &map=NAME (a bundled
-// look, whose map the program reads as its env.map, over a picked one). A value out of its
+// look, whose map the program reads as its env.map, over a picked one), &dragdegrees=DEG and
+// &zoomstep=PERCENT (the mouse's and touch's turn per pixel and zoom per notch). A value out of its
 // range is refused with a message, and the program does not start.
 //
 // A picked model goes first to the import (import-worker.js): the program reads its own PLG,
@@ -23,6 +24,7 @@
   const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
   const BUNDLED_MODELS = [...document.querySelectorAll('#model option')].map((option) => option.value);
   const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+  const DECIMAL = /^(\d+\.?\d*|\.\d+)$/;
   // The bundled looks (looks.js); the default env.map is the chrome look, written by
   // glintorb-mkenv from the same picture.
   const LOOK_NAMES = (window.GLINTORB_LOOKS || []).map((look) => look.name);
@@ -45,6 +47,10 @@
     importseconds: (value) => NUMBER.test(value) && Number(value) >= 1 && Number(value) <= 3600 ? null :
       'a number of seconds from 1 to 3600',
     picked: (value) => value === '1' ? null : '1',
+    dragdegrees: (value) => DECIMAL.test(value) && Number(value) > 0 && Number(value) <= 90 ? null :
+      'degrees per pixel, above 0 and at most 90',
+    zoomstep: (value) => DECIMAL.test(value) && Number(value) > 0 && Number(value) <= 50 ? null :
+      'a percentage above 0 and at most 50',
     map: (value) => LOOK_NAMES.includes(value) ? null : LOOK_NAMES.length ?
       `the name of a bundled look: ${LOOK_NAMES.join(', ')}` : 'a bundled look (this page was built with none)',
   };
@@ -519,6 +525,8 @@
   function programArguments(picked) {
     const list = [];
     if (params.get('unpaced') === '1') list.push('--unpaced');
+    if (params.has('dragdegrees')) list.push('--drag-degrees', params.get('dragdegrees'));
+    if (params.has('zoomstep')) list.push('--zoom-step', params.get('zoomstep'));
     list.push('--');
     list.push(picked.model ? 'picked/' + picked.model.name : (params.get('model') || 'knot'));
     const numbers = (params.get('args') || '').split(/[\s+]+/).filter((word) => word !== '');
