@@ -277,8 +277,10 @@ void WorkersTuner::measured(uint64_t ns) {
     uint64_t recent_sum_ns = 0;
     for (uint64_t t : recent_ns_) recent_sum_ns += t;
     const uint64_t now = cost(recent_sum_ns / PROBE_FRAMES), there = cost(probe_sum_ns_ / PROBE_FRAMES);
-    // Faster by more than 3 %, or (paced) as good on fewer workers.
-    const bool better = there * 100 < now * 97 || (there <= now && uint32_t(probe_) < rung_);
+    // More workers must be faster by more than 5 %; fewer need only be as fast (paced: as
+    // surely within the time). A frame rate that wavers with the machine's other work then
+    // settles on the fewer workers, which cost the machine less.
+    const bool better = uint32_t(probe_) < rung_ ? there <= now : there * 100 < now * 95;
     if (better) {
         rung_ = uint32_t(probe_);
         every_ = PROBE_EVERY_MIN;

@@ -65,10 +65,11 @@ constexpr uint64_t PACED_FRAME_NS = 4'000'000;
 // time of frames: every so often it draws a few frames on the next count up or down and holds
 // their mean against that of as many frames just before on the count in use (like against
 // like: a worker kept off its core now and then weighs on both alike, where a long running
-// mean beside a short probe would favour whichever is probed); when the probe was faster by a
-// margin it moves there, else it tries the other side, and after failing both ways it waits
-// twice as long before the next try (up to a limit). Paced, every time under PACED_FRAME_NS
-// counts as PACED_FRAME_NS, so among counts that manage it the fewest workers win.
+// mean beside a short probe would favour whichever is probed); when the probe was faster (by
+// a margin, for more workers) it moves there, else it tries the other side, and after failing
+// both ways it waits twice as long before the next try (up to a limit). Paced, every time
+// under PACED_FRAME_NS counts as PACED_FRAME_NS, so among counts that manage it the fewest
+// workers win.
 class WorkersTuner {
 public:
     // Starts over for counts up to `most` (1..WORKERS_MAX): unpaced at the most, paced at 1.
