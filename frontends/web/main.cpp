@@ -352,6 +352,7 @@ EMSCRIPTEN_KEEPALIVE int web_height() { return shown.height; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return shown.pixels.data(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return shown_palette; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations(); }
+EMSCRIPTEN_KEEPALIVE uint32_t web_threads() { return workers_count(); }
 
 }  // extern "C"
 
@@ -378,9 +379,8 @@ public:
 
 // On the program's thread. The page passes its own options first, then the program's.
 //
-// The page draws on the program's thread alone unless --threads asks for more: its runtime
-// keeps a fixed pool of four threads (the program's and the machine's own), and every further
-// one would start a web worker of its own.
+// Without --threads the program draws with up to one thread per core the browser reports,
+// as everywhere: the page sizes its runtime's pool of threads for them (page.js).
 int main(int argc, char** argv) {
     WebFrontEnd page;
     std::vector<Option> rows = {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
@@ -390,6 +390,5 @@ int main(int argc, char** argv) {
                     "usage: main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]\n"
                     "            [PROGRAM ARGUMENTS]   (the page passes these)\n",
                     std::move(rows), ""}};
-    plan.default_threads = 1;
     return front_end_start(argc, argv, std::move(plan), page);
 }
