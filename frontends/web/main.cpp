@@ -2,12 +2,14 @@
 // text screen too) and its keys from the page's keyboard. The console's text is also kept whole
 // under the page's controls.
 //
-//   main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]     (the page passes these)
+//   main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]
+//        [PROGRAM ARGUMENTS]     (the page passes these)
 //
 // The program runs on a thread of its own (main itself is moved off the page's thread); the
 // page's thread plays the monitor and the keyboard: at every animation frame it draws the
 // picture of the latest presentation, or the text screen in text mode, and it turns the page's
-// key events into scan codes.
+// key events into scan codes. The mouse's and touch's gestures become keys at the program's
+// presentations, on its own thread, as the window's do while the program waits for it.
 // They meet in WebMonitor below. The functions under `extern "C"` are what the page's script
 // calls, all on the page's thread.
 #include <emscripten/em_asm.h>
@@ -352,6 +354,7 @@ EMSCRIPTEN_KEEPALIVE int web_height() { return shown.height; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return shown.pixels.data(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return shown_palette; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations(); }
+EMSCRIPTEN_KEEPALIVE uint32_t web_threads() { return workers_count(); }
 
 }  // extern "C"
 
@@ -378,9 +381,8 @@ public:
 
 // On the program's thread. The page passes its own options first, then the program's.
 //
-// The page draws on the program's thread alone unless --threads asks for more: its runtime
-// keeps a fixed pool of four threads (the program's and the machine's own), and every further
-// one would start a web worker of its own.
+// Without --threads the program draws with up to one thread per core the browser reports,
+// as everywhere: the page sizes its runtime's pool of threads for them (page.js).
 int main(int argc, char** argv) {
     WebFrontEnd page;
     std::vector<Option> rows = {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
@@ -390,6 +392,5 @@ int main(int argc, char** argv) {
                     "usage: main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]\n"
                     "            [PROGRAM ARGUMENTS]   (the page passes these)\n",
                     std::move(rows), ""}};
-    plan.default_threads = 1;
     return front_end_start(argc, argv, std::move(plan), page);
 }

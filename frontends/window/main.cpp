@@ -102,6 +102,9 @@ public:
         std::setlocale(LC_CTYPE, "C.UTF-8");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        // A drag ends where it leaves the window: the pointer is not held by the window while a
+        // button is down, so leaving it is seen.
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
         // Only drivers that show a window count as a display: SDL would otherwise settle for its
         // invisible offscreen one. Wayland is tried only where a compositor can be looked for.
         if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
