@@ -1,6 +1,6 @@
 // glintorb-import-bench: the import of a 250 000-triangle model on one core, simplification
-// included: the pipeline alone on a mesh in memory, and whole files (binary STL, OBJ) read
-// through the sandboxed reader, piped back, simplified and written as PLG text.
+// included: the pipeline alone on a mesh in memory, and whole files (binary STL, OBJ) imported
+// as glintorb-import does, read and simplified into PLG text in the limited child.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -50,17 +50,12 @@ std::string model_file(const std::string& extension) {
 void import_file(benchmark::State& state, const std::string& extension) {
     const std::string path = model_file(extension);
     for (auto _ : state) {
-        Mesh mesh;
         ImportStats stats;
-        UpAxis up = UpAxis::PlusY;
-        std::string error;
-        IntMesh out;
-        if (!read_model(path, ReadLimits{}, mesh, stats, up, error) ||
-            !run_pipeline(std::move(mesh), PipelineOptions{}, simplify, out, stats, error)) {
+        std::string text, error;
+        if (!import_model(path, ImportLimits{}, PipelineOptions{}, text, stats, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
-        std::string text = plg_text(out, "bench");
         benchmark::DoNotOptimize(text.data());
     }
     std::remove(path.c_str());

@@ -8,7 +8,8 @@
 #   devices    platform/: the device headers
 #   frontends  frontends/: the device headers, the front ends' headers, and of the logic only
 #              GLINTORB_FRONTEND_LOGIC_HEADERS (the program's entry, the renderer's
-#              worker count, the env.map reader that checks a map chosen with --map)
+#              worker count, the env.map reader that checks a map chosen with --map, the
+#              camera the mouse reads as the loop starts)
 #   tools      tools/: the logic's headers (the file formats), the device headers,
 #              frontends/common/, tools/
 #
@@ -21,7 +22,7 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE GLINTORB_COPYRIGHT REGEX "^Copyright 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/glintorb_version.h.in ${GLINTORB_GENERATED}/glintorb_version.h @ONLY)
 
 set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h display/limits.h render/workers.h
-  envmapfile/envmapfile.h envmapfile/rdc.h)
+  envmapfile/envmapfile.h envmapfile/rdc.h render/camera.h)
 
 # The headers of each layer, from the lists of cmake/sources.cmake, relative to the root.
 foreach(part LOGIC DEVICE FRONTEND FRONTEND_COMMON TOOL)

@@ -66,6 +66,7 @@ set(GLINTORB_VECTOR_SPAN_NONE_SOURCES render/vector_span/none.cpp)
 set(GLINTORB_FRONTEND_COMMON_SOURCES
   frontends/common/aspect.cpp
   frontends/common/child.cpp
+  frontends/common/console_prompt.cpp
   frontends/common/font_table.cpp
   frontends/common/framing.cpp
   frontends/common/handoff.cpp
@@ -91,15 +92,17 @@ set(GLINTORB_GIF_ENCODER_SOURCES frontends/common/gif_encoder.cpp)
 set(GLINTORB_NO_GIF_ENCODER_SOURCES frontends/common/no_gif_encoder.cpp)
 
 # Of those, what the web page builds: the key table, the options and the start with the program's
-# command line, the text screen and its font table, the mouse's translation into keys.
+# command line, the text screen and its font table, the mouse's translation into keys, what the
+# console waits for.
 set(GLINTORB_WEB_COMMON_SOURCES
-  frontends/common/set1_keys.cpp
-  frontends/common/options.cpp
-  frontends/common/program_args.cpp
-  frontends/common/start.cpp
-  frontends/common/text_screen.cpp
+  frontends/common/console_prompt.cpp
   frontends/common/font_table.cpp
   frontends/common/mouse.cpp
+  frontends/common/options.cpp
+  frontends/common/program_args.cpp
+  frontends/common/set1_keys.cpp
+  frontends/common/start.cpp
+  frontends/common/text_screen.cpp
 )
 
 # The programs' own files.
@@ -109,10 +112,14 @@ set(GLINTORB_TURNTABLE_SOURCES frontends/turntable/main.cpp)
 
 # The window's parts (also compiled into its tests), and its main.
 set(GLINTORB_WINDOW_PARTS_SOURCES
+  frontends/window/capture.cpp
+  frontends/window/event_loop.cpp
+  frontends/window/input.cpp
   frontends/window/launch.cpp
   frontends/window/refresh.cpp
   frontends/window/scancodes.cpp
   frontends/window/shape.cpp
+  frontends/window/surroundings.cpp
   frontends/window/window.cpp
 )
 
@@ -139,8 +146,12 @@ set(GLINTORB_IMPORT_PAGE_SIMPLIFY_SOURCES tools/import/simplify.cpp tools/import
 
 # Headers, by layer (cmake/layers.cmake makes each layer's view of them).
 set(GLINTORB_LOGIC_HEADERS
+  display/limits.h
+  display/vesalib.h
   driver/driver.h
-  scene/scene.h
+  envmapfile/envmapfile.h
+  envmapfile/rdc.h
+  render/camera.h
   render/depthsort.h
   render/filler.h
   render/projection.h
@@ -148,10 +159,7 @@ set(GLINTORB_LOGIC_HEADERS
   render/render.h
   render/vector_span.h
   render/workers.h
-  display/limits.h
-  display/vesalib.h
-  envmapfile/envmapfile.h
-  envmapfile/rdc.h
+  scene/scene.h
 )
 
 # (The devices' headers, private ones included: the devices see them all.)
@@ -174,10 +182,14 @@ set(GLINTORB_DEVICE_HEADERS
 
 # (The front ends' own headers.)
 set(GLINTORB_FRONTEND_HEADERS
+  frontends/window/capture.h
+  frontends/window/event_loop.h
+  frontends/window/input.h
   frontends/window/launch.h
   frontends/window/refresh.h
   frontends/window/scancodes.h
   frontends/window/shape.h
+  frontends/window/surroundings.h
   frontends/window/window.h
 )
 
@@ -186,6 +198,7 @@ set(GLINTORB_FRONTEND_COMMON_HEADERS
   frontends/common/aspect.h
   frontends/common/builtin_font.h
   frontends/common/child.h
+  frontends/common/console_prompt.h
   frontends/common/font_table.h
   frontends/common/framing.h
   frontends/common/gif_encoder.h
@@ -212,10 +225,12 @@ set(GLINTORB_FRONTEND_COMMON_HEADERS
 set(GLINTORB_TOOL_HEADERS
   tools/import/command.h
   tools/import/mesh.h
+  tools/import/mesh_geometry.h
   tools/import/oldplg.h
   tools/import/page_import.h
   tools/import/pipeline.h
   tools/import/reader.h
+  tools/import/sandbox.h
   tools/import/simplify.h
   tools/mkenv/mkenv.h
 )
@@ -265,6 +280,7 @@ set(GLINTORB_TEST_FILLER_SOURCES
 )
 set(GLINTORB_TEST_FRONTENDS_SOURCES
   tests/frontends/child_test.cpp
+  tests/frontends/console_prompt_test.cpp
   tests/frontends/handoff_test.cpp
   tests/frontends/map_choice_test.cpp
   tests/frontends/mouse_test.cpp

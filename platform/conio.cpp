@@ -29,6 +29,13 @@ bool console_other_keyboard = false;   // the window can answer a wait
 bool console_keyboard_gone = false;    // ...and has been closed
 std::deque<uint8_t> console_typed;     // the BIOS type-ahead buffer
 int console_wake[2] = {-1, -1};        // a byte here wakes a wait when a key is typed
+std::atomic<bool> console_awaiting{false};   // getch waits with nothing typed
+
+// Marks getch's wait for the length of a scope.
+struct AwaitingKey {
+    AwaitingKey() { console_awaiting = true; }
+    ~AwaitingKey() { console_awaiting = false; }
+};
 
 // Switches a terminal on standard input to raw input without echo, once. Signal keys keep
 // working (ISIG stays on), so Ctrl+C ends the program as usual. Lock held.
@@ -113,6 +120,7 @@ int getch() {
                 console_pending = -1;
                 break;
             }
+            AwaitingKey awaiting;
             if (!console_other_keyboard) {
                 // Standard input alone: read it straight, as it always was.
                 key = console_ended ? -1 : console_read_byte();
@@ -130,6 +138,8 @@ int getch() {
     }
     return key;
 }
+
+bool console_key_awaited() { return console_awaiting; }
 
 int _conio_kbhit() {
     console_output_show_pending();

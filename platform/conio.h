@@ -16,6 +16,10 @@
 // status 0. Before it waits, the console's screen is brought up to date (console_output.h).
 int getch();
 
+// Whether getch() waits now for a key that has not been typed: a monitor names what is awaited
+// and lets a click answer. Any thread.
+bool console_key_awaited();
+
 // Returns non-zero when a key is waiting to be read by getch(), without waiting.
 int _conio_kbhit();
 

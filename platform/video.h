@@ -102,6 +102,10 @@ struct VisibleScreen {
     uint8_t dac[768] = {};
 };
 bool video_visible_screen(VisibleScreen& out);
+// The same into a picture a monitor keeps, copied only when it differs from what `shown`
+// holds: *changed says whether it did. A still screen then costs a monitor one comparison
+// instead of a copy and all that follows it. Answers false in text mode (`shown` untouched).
+bool video_visible_screen_update(VisibleScreen& shown, bool* changed);
 
 // The text screen a monitor shows now: page 0 of text memory and the cursor. Answers false
 // in a graphics mode. Any thread.

@@ -34,19 +34,54 @@ void video_window_write(uint32_t offset, const uint8_t* source, size_t length) {
     std::memcpy(adapter.memory.data() + address, source, n);
 }
 
+namespace {
+
+// The visible screen's bytes in video memory: from the display start, as many of the mode's
+// width x height as video memory holds (the rest reads as 0). Under the adapter's lock.
+struct VisibleBytes {
+    const uint8_t* data = nullptr;
+    size_t length = 0;   // at most `size`
+    size_t size = 0;     // width x height
+};
+VisibleBytes visible_bytes() {
+    VisibleBytes bytes;
+    bytes.size = size_t(adapter.width) * size_t(adapter.height);
+    uint64_t start = uint64_t(adapter.start_line) * uint64_t(adapter.width) + adapter.start_pixel;
+    if (start < VIDEO_MEMORY_SIZE) {
+        bytes.data = adapter.memory.data() + start;
+        bytes.length = std::min<uint64_t>(bytes.size, VIDEO_MEMORY_SIZE - start);
+    }
+    return bytes;
+}
+
+void copy_visible(VisibleScreen& out, const VisibleBytes& bytes) {
+    out.width = adapter.width;
+    out.height = adapter.height;
+    out.pixels.assign(bytes.size, 0);
+    if (bytes.length != 0) std::memcpy(out.pixels.data(), bytes.data, bytes.length);
+    std::memcpy(out.dac, adapter.dac, sizeof out.dac);
+}
+
+}  // namespace
+
 bool video_visible_screen(VisibleScreen& out) {
     std::lock_guard<std::mutex> guard(adapter.lock);
     if (!adapter.graphics) return false;
-    out.width = adapter.width;
-    out.height = adapter.height;
-    size_t size = size_t(adapter.width) * size_t(adapter.height);
-    out.pixels.assign(size, 0);
-    uint64_t start = uint64_t(adapter.start_line) * uint64_t(adapter.width) + adapter.start_pixel;
-    if (start < VIDEO_MEMORY_SIZE) {
-        size_t n = std::min<uint64_t>(size, VIDEO_MEMORY_SIZE - start);
-        std::memcpy(out.pixels.data(), adapter.memory.data() + start, n);
-    }
-    std::memcpy(out.dac, adapter.dac, sizeof out.dac);
+    copy_visible(out, visible_bytes());
+    return true;
+}
+
+bool video_visible_screen_update(VisibleScreen& shown, bool* changed) {
+    std::lock_guard<std::mutex> guard(adapter.lock);
+    if (!adapter.graphics) return false;
+    const VisibleBytes bytes = visible_bytes();
+    const bool same = shown.width == adapter.width && shown.height == adapter.height &&
+                      shown.pixels.size() == bytes.size && std::memcmp(shown.dac, adapter.dac, sizeof shown.dac) == 0 &&
+                      (bytes.length == 0 || std::memcmp(shown.pixels.data(), bytes.data, bytes.length) == 0) &&
+                      std::all_of(shown.pixels.begin() + ptrdiff_t(bytes.length), shown.pixels.end(),
+                                  [](uint8_t p) { return p == 0; });
+    *changed = !same;
+    if (!same) copy_visible(shown, bytes);
     return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "render/camera.h"
 #include "scene/scene.h"
 
 struct POLY;
@@ -21,9 +22,7 @@ struct POLY;
 // ---- Tables and camera (view.cpp) -----------------------------------------------------------
 extern int32_t* msin;   // 1440 entries: trunc(256 sin(i deg)); angle a at index a + 720
 extern int32_t* mcos;   // 1440 entries: trunc(256 cos(i deg))
-extern int32_t th;      // azimuth, degrees; written by start-up and the loop
-extern int32_t phi;     // polar angle from +z, degrees; written by start-up and the loop
-extern int32_t mi;      // eye distance, model units; written by start-up and the loop
+// th, phi, mi: the camera's place (camera.h)
 // View matrix scaled by 512, written by setup_view: first digit the input (x, y, z, 1),
 // second the output (right, down, depth). Every entry but matrix32 lies within -512..512.
 extern int32_t matrix00, matrix01, matrix02;

@@ -28,7 +28,7 @@ LOGIC = ("driver", "scene", "render", "display", "envmapfile")
 LOGIC_PLATFORM_HEADERS = {"platform/dpmi.h", "platform/conio.h"}
 GENERATED_HEADERS = {"glintorb_version.h"}
 FRONTEND_LOGIC_HEADERS = {"driver/driver.h", "display/limits.h", "render/workers.h",
-                          "envmapfile/envmapfile.h", "envmapfile/rdc.h"}
+                          "envmapfile/envmapfile.h", "envmapfile/rdc.h", "render/camera.h"}
 WORKER_POOL = {"render/workers.cpp", "render/workers.h"}
 # <atomic> is not among them: the key flags the interrupt handler sets are atomics.
 THREAD_HEADERS = {"thread", "mutex", "shared_mutex", "condition_variable", "barrier", "latch",

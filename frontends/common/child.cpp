@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,9 +22,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often a run looks at a child whose output it does not collect, and calls `waiting`.
-constexpr int EXIT_CHECK_MS = 10;
+// How often a run calls `waiting`, and looks for the end of a child whose output it no longer
+// collects where the system cannot say when it ends.
 constexpr int WAITING_CALL_MS = 100;
+constexpr int EXIT_CHECK_MS = 10;
+
+// A descriptor that becomes readable when the child ends, or -1 where there is none.
+int end_fd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return int(syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
 
 void close_fd(int& fd) {
     if (fd >= 0) close(fd);
@@ -111,6 +123,7 @@ ChildResult watch_child(pid_t pid, Pipes& pipes, const ChildOptions& options) {
     int streams[2] = {pipes.out[0], pipes.err[0]};
     pipes.out[0] = pipes.err[0] = -1;
 
+    int ended = end_fd(pid);
     const auto start = Clock::now();
     const auto deadline = start + std::chrono::milliseconds(limits.timeout_ms);
     auto next_waiting = start + std::chrono::milliseconds(WAITING_CALL_MS);
@@ -118,7 +131,7 @@ ChildResult watch_child(pid_t pid, Pipes& pipes, const ChildOptions& options) {
     int wstatus = 0;
     while (!reaped && !stop) {
         const bool collecting = streams[0] >= 0 || streams[1] >= 0;
-        int wait_ms = collecting ? WAITING_CALL_MS : EXIT_CHECK_MS;
+        int wait_ms = collecting || ended >= 0 ? WAITING_CALL_MS : EXIT_CHECK_MS;
         if (limits.timeout_ms > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
@@ -127,8 +140,10 @@ ChildResult watch_child(pid_t pid, Pipes& pipes, const ChildOptions& options) {
             }
             wait_ms = int(std::min<long long>(wait_ms, left));
         }
-        pollfd fds[3] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0}, {in_fd, POLLOUT, 0}};
-        int ready = poll(fds, 3, wait_ms);
+        // The child's end is looked for once its collected output has all come.
+        pollfd fds[4] = {{streams[0], POLLIN, 0}, {streams[1], POLLIN, 0}, {in_fd, POLLOUT, 0},
+                         {collecting ? -1 : ended, POLLIN, 0}};
+        int ready = poll(fds, 4, wait_ms);
         if (ready > 0) {
             for (int i = 0; i < 2; i++) {
                 if (streams[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -140,6 +155,7 @@ ChildResult watch_child(pid_t pid, Pipes& pipes, const ChildOptions& options) {
                     const size_t room = limits.output_kept - std::min(kept.size(), limits.output_kept);
                     if (size_t(n) > room) result.cut = true;
                     kept.append(buf, std::min(size_t(n), room));
+                    if (i == 0 && options.taking) options.taking(kept);
                 } else if (n == 0 || errno != EINTR) {
                     close_fd(streams[i]);
                 }
@@ -162,6 +178,7 @@ ChildResult watch_child(pid_t pid, Pipes& pipes, const ChildOptions& options) {
         }
     }
     if (stop) kill(pid, SIGKILL);   // before its pipes close, so that SIGKILL is what ends it
+    close_fd(ended);
     close_fd(in_fd);
     close_fd(streams[0]);
     close_fd(streams[1]);

@@ -35,6 +35,9 @@ struct ChildOptions {
     bool core_dump = true;                   // false: a crash leaves no core file
     ChildLimits limits;
     std::function<void()> waiting;           // called about ten times a second while it runs
+    // Called each time more of its standard output (for child_call: the reply) has come, with
+    // all of it collected so far; it may take a part it has dealt with from the front.
+    std::function<void(std::string& out)> taking;
 };
 
 struct ChildResult {

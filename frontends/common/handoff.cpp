@@ -6,23 +6,38 @@ void MonitorHandoff::post_mode(int width, int height) {
     width_ = width;
     height_ = height;
     uint64_t mine = ++modes_posted_;
+    posted_.notify_all();
     done_.wait(guard, [&] { return stopped_ || modes_applied_ >= mine; });
 }
 
 void MonitorHandoff::post_frame() {
     std::unique_lock<std::mutex> guard(lock_);
     uint64_t mine = ++frames_posted_;
+    posted_.notify_all();
     done_.wait(guard, [&] { return stopped_ || frames_shown_ >= mine; });
 }
 
 void MonitorHandoff::post_end() {
     std::unique_lock<std::mutex> guard(lock_);
     end_posted_ = true;
+    posted_.notify_all();
     done_.wait(guard, [&] { return stopped_; });
 }
 
 MonitorHandoff::Work MonitorHandoff::pending() {
     std::lock_guard<std::mutex> guard(lock_);
+    return work_locked();
+}
+
+MonitorHandoff::Work MonitorHandoff::wait_for_work(std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> guard(lock_);
+    posted_.wait_until(guard, until, [this] {
+        return modes_applied_ < modes_posted_ || frames_shown_ < frames_posted_ || end_posted_;
+    });
+    return work_locked();
+}
+
+MonitorHandoff::Work MonitorHandoff::work_locked() const {
     Work work;
     work.mode = modes_applied_ < modes_posted_;
     work.width = width_;

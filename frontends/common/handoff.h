@@ -2,6 +2,7 @@
 // end of the run, each posted by the program and waited for until the window has acted on it.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -30,13 +31,19 @@ public:
         bool end = false;    // close everything and stop
     };
     Work pending();
+    // Waits until there is work (a frame, a mode change, the end) or `until` has come; the
+    // work then, as pending() gives it.
+    Work wait_for_work(std::chrono::steady_clock::time_point until);
     void mode_applied();
     void frame_shown();
     void stopped();
 
 private:
+    Work work_locked() const;
+
     std::mutex lock_;
-    std::condition_variable done_;
+    std::condition_variable done_;      // the window thread acted: the program waits on it
+    std::condition_variable posted_;    // the program posted: wait_for_work waits on it
     uint64_t modes_posted_ = 0, modes_applied_ = 0;
     uint64_t frames_posted_ = 0, frames_shown_ = 0;
     int width_ = 0, height_ = 0;

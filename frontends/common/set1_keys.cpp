@@ -94,6 +94,13 @@ Set1Key set1_key_of_dom(std::string_view dom_code) {
     return Set1Key{};
 }
 
+Set1Key set1_key_by_label(Set1Key by_position, uint32_t label) {
+    if (label >= 'a' && label <= 'z') label -= 'a' - 'A';
+    if (label < 'A' || label > 'Z') return by_position;
+    const char name[] = {'K', 'e', 'y', char(label), '\0'};
+    return set1_key_of_dom(name);
+}
+
 int set1_bytes(Set1Key key, bool pressed, uint8_t out[2]) {
     if (key.code == 0) return 0;
     int n = 0;

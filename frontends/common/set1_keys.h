@@ -21,6 +21,12 @@ Set1Key set1_key_of_sdl(int sdl_scancode);
 // By the browser's physical key name (KeyboardEvent.code: "KeyW", "ArrowRight", "Space"...).
 Set1Key set1_key_of_dom(std::string_view dom_code);
 
+// A key as a person reads its cap: a key whose layout types a letter of A to Z (`label`: SDL's
+// key code, or the character of KeyboardEvent.key; either case) is that letter's key wherever
+// it sits, so the key labelled W is W on any layout; every other key (arrows, Space, Escape,
+// digits, letters of other scripts) is `by_position`.
+Set1Key set1_key_by_label(Set1Key by_position, uint32_t label);
+
 // The bytes the keyboard sends for a press (the make code) or a release (the code with
 // bit 7 set), prefix included. Writes them to `out` and returns how many (0, 1 or 2).
 int set1_bytes(Set1Key key, bool pressed, uint8_t out[2]);

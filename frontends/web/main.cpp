@@ -16,12 +16,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "frontends/common/png_image.h"
+#include "frontends/common/console_prompt.h"
 #include "frontends/common/start.h"
 #include "frontends/common/builtin_font.h"
 #include "frontends/common/mouse.h"
@@ -31,14 +32,23 @@
 #include "platform/console_output.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "driver/driver.h"
+#include "render/camera.h"
 #include "render/workers.h"
 
 namespace {
 
+void send_bytes(const MouseKeys::Bytes& bytes) {
+    for (uint8_t byte : bytes) kbc_send_scan(byte);
+}
+
 // The program thread's presentations and the page's animation frames. At each presentation
-// the program copies the visible screen when the page has asked for a new picture since the
-// last copy; paced, it first waits for that request, so it presents once per animation frame
-// as it would once per refresh of a monitor.
+// the program brings its copy of the visible screen up to date when the page has asked for a
+// new picture since the last one (copying it only when it differs); paced, it first waits for
+// that request, so it presents once per animation frame as it would once per refresh of a
+// monitor. The mouse's keys for the next pass are sent there too, while the program waits;
+// while a gesture owes frames the program runs on without waiting, bringing its copy up to
+// date at each frame, and the page shows the last at its animation frame.
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
@@ -46,11 +56,37 @@ public:
     void retrace() override {
         std::unique_lock<std::mutex> guard(lock_);
         ++presentations_;
-        if (paced_) wanted_.wait(guard, [this] { return page_wants_ || ending_; });
-        if (!page_wants_) return;
-        if (!video_visible_screen(latest_)) latest_ = VisibleScreen{};
-        have_latest_ = true;
+        MouseKeys::Bytes bytes;
+        mouse_.frame(bytes);
+        send_bytes(bytes);
+        bool catching_up = mouse_.backlog();
+        if (paced_ && !catching_up) wanted_.wait(guard, [this] { return page_wants_ || ending_; });
+        if (!page_wants_ && !catching_up) return;
+        bool changed = false;
+        if (!video_visible_screen_update(latest_, &changed)) {
+            changed = latest_.width != 0;
+            latest_ = VisibleScreen{};
+        }
+        picture_changed_ = picture_changed_ || changed;
         page_wants_ = false;
+    }
+
+    // The keyboard handler goes in as the render loop starts: the mouse counts from the
+    // loop's steps. Program thread.
+    void interrupt_vector_set(int vector) override {
+        if (vector != KEYBOARD_VECTOR || handler_installed_) return;
+        handler_installed_ = true;
+        std::lock_guard<std::mutex> guard(lock_);
+        mouse_.loop_started(ProgramSteps{dth, dphi, dmi, mi});
+    }
+
+    // Page thread: `step` on the mouse, its keys sent at once.
+    template <typename Step>
+    void with_mouse(Step step) {
+        std::lock_guard<std::mutex> guard(lock_);
+        MouseKeys::Bytes bytes;
+        step(mouse_, bytes);
+        send_bytes(bytes);
     }
 
     void video_mode_changed(int width, int height) override {
@@ -58,7 +94,7 @@ public:
         text_mode_ = width <= 0 || height <= 0;
         if (text_mode_) {
             latest_ = VisibleScreen{};
-            have_latest_ = true;
+            picture_changed_ = true;
         }
     }
 
@@ -74,13 +110,14 @@ public:
         MAIN_THREAD_ASYNC_EM_ASM({ Module.glintorbEnded($0); }, status);
     }
 
-    // Page thread, at an animation frame: takes the latest picture (an empty one in text mode)
-    // into `shown`. Answers true when `shown` changed.
+    // Page thread, at an animation frame: copies the latest picture presented (an empty one in
+    // text mode) into `shown` when it changed since the last call, and answers whether it did.
+    // A still picture is not copied again.
     bool take_picture(VisibleScreen& shown) {
         std::lock_guard<std::mutex> guard(lock_);
-        if (!have_latest_) return false;
-        std::swap(shown, latest_);
-        have_latest_ = false;
+        if (!picture_changed_) return false;
+        shown = latest_;
+        picture_changed_ = false;
         return true;
     }
 
@@ -105,15 +142,19 @@ public:
     }
 
 private:
+    static constexpr int KEYBOARD_VECTOR = 9;
+
     std::mutex lock_;
     std::condition_variable wanted_;
+    MouseKeys mouse_;             // the mouse and the touch gestures as keys
+    bool handler_installed_ = false;
     bool paced_ = true;
     bool page_wants_ = false;     // the page drew the previous picture and wants a new one
-    bool have_latest_ = false;    // latest_ holds a picture the page has not taken yet
+    bool picture_changed_ = false;   // latest_ differs from the picture the page took last
     bool text_mode_ = true;
     bool ending_ = false;
     uint32_t presentations_ = 0;
-    VisibleScreen latest_;
+    VisibleScreen latest_;        // the last picture presented, kept to compare the next with
 };
 
 WebMonitor monitor;
@@ -129,9 +170,9 @@ ConsoleFont console_font;         // the built-in font, read at the first animat
 bool console_font_read = false;
 std::vector<uint32_t> canvas_rgba;   // what the canvas shows: 8-bit red, green, blue, alpha
 int canvas_width = 0, canvas_height = 0;
-std::set<int> held;               // keys whose press went to the PC: (extended << 8) | code
-MouseKeys mouse;                  // the mouse and the touch gestures as keys, in graphics only
+std::map<std::string, Set1Key> held;   // keys whose press went to the PC (by KeyboardEvent.code), as what
 bool graphics_shown = false;      // the canvas shows the program's pictures
+std::string prompt;               // what the status line says the console waits for
 
 const ConsoleFont& font() {
     if (!console_font_read) {
@@ -161,14 +202,15 @@ void to_canvas(const VisibleScreen& picture, uint8_t palette[768]) {
     for (size_t i = 0; i < count && i < picture.pixels.size(); i++) canvas_rgba[i] = colours[picture.pixels[i]];
 }
 
-void send_bytes(const MouseKeys::Bytes& bytes) {
-    for (uint8_t byte : bytes) kbc_send_scan(byte);
+void release_mouse() {
+    monitor.with_mouse([](MouseKeys& mouse, MouseKeys::Bytes& bytes) { mouse.release_all(bytes); });
 }
 
-void release_mouse() {
-    MouseKeys::Bytes bytes;
-    mouse.release_all(bytes);
-    send_bytes(bytes);
+// The console's wait now, by the text screen; none outside text mode.
+ConsoleWait console_wait() {
+    TextScreen screen;
+    if (!monitor.text_mode() || !video_text_screen(screen)) return ConsoleWait::none;
+    return console_wait_of(screen, console_key_awaited());
 }
 
 void send(Set1Key key, bool pressed) {
@@ -182,24 +224,26 @@ void send(Set1Key key, bool pressed) {
 extern "C" {
 
 // A key went down or up on the page: `code` is the key's physical name (KeyboardEvent.code),
-// `name` what it types (KeyboardEvent.key). Repeats of a held key arrive as further presses.
+// `name` what it types (KeyboardEvent.key): letters go by it, so the key labelled W is W on
+// any layout. Repeats of a held key arrive as further presses of what it first pressed.
 EMSCRIPTEN_KEEPALIVE void web_key(const char* code, const char* name, int pressed) {
-    (void)name;
-    Set1Key key = set1_key_of_dom(code);
-    if (key.code == 0) return;
-    int id = (key.extended ? 0x100 : 0) | key.code;
+    std::string_view label = name;
     if (pressed) {
-        held.insert(id);
-        send(key, true);
-    } else if (held.erase(id) != 0) {
-        send(key, false);
+        Set1Key key = set1_key_by_label(set1_key_of_dom(code), label.size() == 1 ? uint8_t(label[0]) : 0);
+        if (key.code == 0) return;
+        send(held.emplace(code, key).first->second, true);
+        return;
     }
+    auto it = held.find(code);
+    if (it == held.end()) return;
+    send(it->second, false);
+    held.erase(it);
 }
 
 // The page lost the focus: every held key goes up, since its release will go elsewhere, and
 // so does every key the mouse holds.
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {
-    for (int id : held) send(Set1Key{uint8_t(id & 0xFF), (id & 0x100) != 0}, false);
+    for (const auto& [code, key] : held) send(key, false);
     held.clear();
     release_mouse();
 }
@@ -211,21 +255,56 @@ EMSCRIPTEN_KEEPALIVE void web_release_keys() {
 EMSCRIPTEN_KEEPALIVE void web_mouse_button(int which, int pressed) {
     if (!graphics_shown) return;
     MouseButton button = which == 0 ? MouseButton::left : which == 2 ? MouseButton::right : MouseButton::other;
-    MouseKeys::Bytes bytes;
-    mouse.button(button, pressed != 0, bytes);
-    send_bytes(bytes);
+    monitor.with_mouse([&](MouseKeys& mouse, MouseKeys::Bytes&) { mouse.button(button, pressed != 0); });
 }
 
-EMSCRIPTEN_KEEPALIVE void web_mouse_motion(int dx, int dy, double now_ms) {
-    if (!graphics_shown) return;
-    MouseKeys::Bytes bytes;
-    mouse.motion(dx, dy, uint32_t(now_ms), bytes);
-    send_bytes(bytes);
+// Motion in CSS pixels.
+EMSCRIPTEN_KEEPALIVE void web_mouse_motion(double dx, double dy) {
+    if (graphics_shown) monitor.with_mouse([&](MouseKeys& mouse, MouseKeys::Bytes&) { mouse.motion(dx, dy); });
 }
 
-EMSCRIPTEN_KEEPALIVE void web_mouse_wheel(int notches) {
-    if (graphics_shown) mouse.wheel(notches);
+// Notches, positive away from the user; fractions add up.
+EMSCRIPTEN_KEEPALIVE void web_mouse_wheel(double notches) {
+    if (graphics_shown) monitor.with_mouse([&](MouseKeys& mouse, MouseKeys::Bytes&) { mouse.wheel(notches); });
 }
+
+// Two fingers moved apart (positive) or together by `px` CSS pixels.
+EMSCRIPTEN_KEEPALIVE void web_pinch(double px) {
+    if (graphics_shown) monitor.with_mouse([&](MouseKeys& mouse, MouseKeys::Bytes&) { mouse.pinch(px); });
+}
+
+// The touch bar's Wireframe (W for one pass) and End (Escape until the program leaves
+// graphics), timed by the program's presentations as the right button is.
+EMSCRIPTEN_KEEPALIVE void web_toggle_wireframe() {
+    if (graphics_shown) monitor.with_mouse([](MouseKeys& mouse, MouseKeys::Bytes&) { mouse.toggle_wireframe(); });
+}
+
+EMSCRIPTEN_KEEPALIVE void web_end_run() {
+    if (graphics_shown) monitor.with_mouse([](MouseKeys& mouse, MouseKeys::Bytes&) { mouse.end_run(); });
+}
+
+// A click or a tap on the text screen at (fx, fy), fractions of the canvas from its top left:
+// a mode's digit on its menu line while the menu waits, Enter at any other wait, nothing while
+// the program is busy. The key goes through the keyboard as a typed one would.
+EMSCRIPTEN_KEEPALIVE void web_text_click(double fx, double fy) {
+    TextScreen screen;
+    if (fx < 0 || fx >= 1 || fy < 0 || fy >= 1 || !monitor.text_mode() || !video_text_screen(screen)) return;
+    Set1Key key = console_click_key(screen, console_wait_of(screen, console_key_awaited()), int(fy * VIDEO_TEXT_ROWS));
+    send(key, true);
+    send(key, false);
+}
+
+// What the page is waiting for: 0 nothing (the program is busy), 1 the mode menu's digit, 2
+// any key, 3 the program draws (its keys and gestures steer it). The status line's text in
+// web_prompt().
+EMSCRIPTEN_KEEPALIVE int web_awaited() {
+    if (graphics_shown) return 3;
+    ConsoleWait wait = console_wait();
+    prompt = console_wait_prompt(wait);
+    return wait == ConsoleWait::mode ? 1 : wait == ConsoleWait::key ? 2 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* web_prompt() { return prompt.c_str(); }
 
 // A character typed at the console directly (the menu key the page types for the person).
 EMSCRIPTEN_KEEPALIVE void web_type(int character) { console_type_ahead(uint8_t(character), 0); }
@@ -252,11 +331,8 @@ EMSCRIPTEN_KEEPALIVE int web_animation_frame(double now_ms, int ended) {
     } else {
         showing_text = false;
         graphics_shown = true;
-        // The mouse's keys change while the program waits in its retrace, so a wheel notch or
-        // a click lasts exactly one pass of its loop.
-        MouseKeys::Bytes bytes;
-        mouse.refresh(changed, uint32_t(now_ms), bytes);
-        send_bytes(bytes);
+        // A W the right button pressed at a presentation goes up a refresh later.
+        monitor.with_mouse([](MouseKeys& mouse, MouseKeys::Bytes& bytes) { mouse.refresh(bytes); });
         if (changed) {
             to_canvas(shown, shown_palette);
             drawn = 1;

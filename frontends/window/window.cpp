@@ -122,6 +122,17 @@ void MonitorWindow::redraw() {
     SDL_RenderPresent(renderer_);
 }
 
+bool MonitorWindow::picture_fraction(int x, int y, double* fx, double* fy) const {
+    if (!is_open()) return false;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    PixelRect fit = shape_letterbox(width, height);
+    if (fit.w <= 0 || fit.h <= 0 || x < fit.x || y < fit.y || x >= fit.x + fit.w || y >= fit.y + fit.h) return false;
+    if (fx) *fx = double(x - fit.x) / fit.w;
+    if (fy) *fy = double(y - fit.y) / fit.h;
+    return true;
+}
+
 void MonitorWindow::toggle_fullscreen() {
     if (!is_open()) return;
     bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -33,6 +33,9 @@ public:
     // Draws the last picture again (after a resize or an expose).
     void redraw();
     void toggle_fullscreen();
+    // Where the window's point (x, y) falls on the picture, as fractions of its width and
+    // height from its top left (either pointer may be null); false outside the picture.
+    bool picture_fraction(int x, int y, double* fx, double* fy) const;
 
     // The refresh rate of the display the window is on, in Hz; 0 when unknown.
     int refresh_rate_hz() const;

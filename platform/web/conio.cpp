@@ -4,6 +4,7 @@
 // thread waits for a key; the page never does.
 #include "platform/conio.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -17,6 +18,7 @@ std::mutex console_lock;
 std::condition_variable console_key_typed;
 std::deque<uint8_t> console_typed;     // the BIOS type-ahead buffer
 bool console_keyboard_gone = false;    // the page has let the keyboard go
+std::atomic<bool> console_awaiting{false};   // getch waits with nothing typed
 }  // namespace
 
 // The page's keyboard never ends: the program waits until a key is typed.
@@ -25,7 +27,9 @@ int getch() {
     int key;
     {
         std::unique_lock<std::mutex> guard(console_lock);
+        console_awaiting = console_typed.empty();
         console_key_typed.wait(guard, [] { return console_keyboard_gone || !console_typed.empty(); });
+        console_awaiting = false;
         if (console_keyboard_gone) {
             guard.unlock();
             std::exit(0);
@@ -35,6 +39,8 @@ int getch() {
     }
     return key;
 }
+
+bool console_key_awaited() { return console_awaiting; }
 
 int _conio_kbhit() {
     console_output_show_pending();

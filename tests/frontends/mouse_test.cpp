@@ -1,111 +1,248 @@
-// The mouse as the keys the program reads (the window's and the web page's translator).
+// The mouse as the keys the program reads (the window's and the web page's translator), run
+// against a model of the program's loop: the bytes go into eight key flags, and each pass
+// applies the held keys to the camera as the loop does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 #include "frontends/common/mouse.h"
+#include "scene/scene.h"
+
+static_assert(MOUSE_DISTANCE_MAX == PLG_EYE_LIMIT, "the mouse counts the distance as the loop holds it");
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-const Bytes RIGHT_DOWN = {0xE0, 0x4D}, RIGHT_UP = {0xE0, 0xCD}, LEFT_DOWN = {0xE0, 0x4B}, LEFT_UP = {0xE0, 0xCB};
-const Bytes UP_DOWN = {0xE0, 0x48}, UP_UP = {0xE0, 0xC8}, DOWN_DOWN = {0xE0, 0x50}, DOWN_UP = {0xE0, 0xD0};
 
-Bytes join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-    return all;
+// The loop's keys and camera: a pass applies Space, V and the arrows as the program does
+// (Space only while the distance exceeds 2 * dmi).
+struct LoopModel {
+    ProgramSteps steps;
+    int th = 0, phi = 60, mi = 0;
+    bool flag[128] = {};
+    int passes = 0;
+
+    explicit LoopModel(ProgramSteps s) : steps(s), mi(s.start_distance) {}
+
+    void keys(const Bytes& bytes) {
+        for (uint8_t byte : bytes) {
+            if (byte == 0xE0) continue;
+            flag[byte & 0x7F] = (byte & 0x80) == 0;
+        }
+    }
+    void pass() {
+        if (flag[0x39] && mi > 2 * steps.dmi) mi = std::min(mi - steps.dmi, PLG_EYE_LIMIT);
+        if (flag[0x2F]) mi = std::min(mi + steps.dmi, PLG_EYE_LIMIT);
+        if (flag[0x4B]) th -= steps.dth;
+        if (flag[0x4D]) th += steps.dth;
+        if (flag[0x48]) phi -= steps.dphi;
+        if (flag[0x50]) phi += steps.dphi;
+        passes++;
+    }
+    bool any_held() const {
+        for (bool f : flag) {
+            if (f) return true;
+        }
+        return false;
+    }
+};
+
+// The program presents, waits in its retrace (the mouse's keys for the next pass), runs the
+// pass; `frames` times.
+void run_frames(MouseKeys& mouse, LoopModel& loop, int frames) {
+    for (int i = 0; i < frames; i++) {
+        Bytes out;
+        mouse.frame(out);
+        loop.keys(out);
+        loop.pass();
+    }
 }
 
-TEST(MouseKeys, DraggingHoldsTheArrowsWhileThePointerMovesThatWay) {
-    MouseKeys mouse;
-    Bytes out;
-    mouse.motion(50, 50, 0, out);
-    EXPECT_EQ(out, Bytes{}) << "no button: no keys";
-
-    mouse.button(MouseButton::left, true, out);
-    mouse.motion(MOUSE_DEAD_ZONE_PX - 1, 1, 10, out);
-    EXPECT_EQ(out, Bytes{}) << "within the dead zone";
-    mouse.motion(1, 0, 20, out);
-    EXPECT_EQ(out, RIGHT_DOWN);
-    out.clear();
-    mouse.motion(3, 0, 30, out);
-    mouse.refresh(false, 30 + MOUSE_STOP_MS - 1, out);
-    EXPECT_EQ(out, Bytes{}) << "still moving that way: Right stays down";
-    mouse.motion(-2, 0, 40, out);
-    EXPECT_EQ(out, RIGHT_UP) << "reversing lets go at once";
-    out.clear();
-    mouse.motion(-2, 0, 50, out);
-    EXPECT_EQ(out, LEFT_DOWN) << "and the dead zone counts afresh the other way";
-    out.clear();
-    mouse.refresh(true, 50 + MOUSE_STOP_MS, out);
-    EXPECT_EQ(out, LEFT_UP) << "stopped";
-    out.clear();
-
-    // Both axes at once, then the button let go.
-    mouse.motion(0, -MOUSE_DEAD_ZONE_PX, 200, out);
-    mouse.motion(MOUSE_DEAD_ZONE_PX, MOUSE_DEAD_ZONE_PX, 210, out);
-    EXPECT_EQ(out, join({UP_DOWN, RIGHT_DOWN, UP_UP, DOWN_DOWN}));
-    out.clear();
-    mouse.motion(0, 1, 220, out);
-    mouse.button(MouseButton::left, false, out);
-    EXPECT_EQ(out, join({RIGHT_UP, DOWN_UP}));
-    out.clear();
-    mouse.motion(20, 20, 230, out);
-    EXPECT_EQ(out, Bytes{});
+// Frames until the backlog is worked off, and one more that lets the keys go.
+int run_backlog(MouseKeys& mouse, LoopModel& loop) {
+    int frames = 0;
+    while (mouse.backlog() && frames < 100000) {
+        run_frames(mouse, loop, 1);
+        frames++;
+    }
+    run_frames(mouse, loop, 1);
+    return frames;
 }
 
-// Each notch holds its key for exactly one presentation; W goes down at a presentation and
-// up at the next refresh, presented or not.
-TEST(MouseKeys, WheelNotchesAndTheRightButtonLastOnePass) {
+const ProgramSteps KNOT{2, 2, 5, 607};
+
+// A drag turns by its distance: 0.5 degrees a pixel, however the motion is cut up and
+// however it meets the frames; what a frame cannot make waits for later motion.
+TEST(MouseKeys, ADragTurnsByTheDistanceDragged) {
+    struct Case {
+        int dth, dphi;
+        double dx, dy;
+        int pieces;        // the motion in this many events
+        int frames_between;   // frames run between two events
+        int theta, phi;    // expected after the drag
+    };
+    const Case cases[] = {
+        {2, 2, 100, 0, 1, 0, 50, 60},        // a flick
+        {2, 2, 100, 0, 100, 3, 50, 60},      // slowly, a pixel at a time
+        {2, 2, -60, -40, 20, 1, -30, 40},    // left and up together
+        {3, 5, 100, 100, 10, 0, 51, 110},    // 50 degrees: 17 frames of 3, 10 of 5
+        {-2, 2, 100, 0, 4, 2, -50, 60},      // reversed steps reverse the keys, as Right does
+        {2, 2, 3, 0, 3, 1, 2, 60},           // 1.5 degrees: one frame of 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dth " << c.dth << " drag " << c.dx << "," << c.dy << " in " << c.pieces);
+        ProgramSteps steps{c.dth, c.dphi, 5, 607};
+        MouseKeys mouse;
+        LoopModel loop(steps);
+        mouse.loop_started(steps);
+        mouse.button(MouseButton::left, true);
+        for (int i = 0; i < c.pieces; i++) {
+            mouse.motion(c.dx / c.pieces, c.dy / c.pieces);
+            run_frames(mouse, loop, c.frames_between);
+        }
+        run_backlog(mouse, loop);
+        EXPECT_EQ(loop.th, c.theta);
+        EXPECT_EQ(loop.phi, c.phi);
+        EXPECT_FALSE(loop.any_held()) << "the keys go up once the turn is made";
+        mouse.button(MouseButton::left, false);
+        run_frames(mouse, loop, 10);
+        EXPECT_EQ(loop.th, c.theta) << "the model stays once the backlog is done";
+    }
+}
+
+TEST(MouseKeys, OnlyADragOfTheRunningLoopTurns) {
     MouseKeys mouse;
-    Bytes out;
+    LoopModel loop(KNOT);
+    mouse.button(MouseButton::left, true);
+    mouse.motion(100, 0);
+    EXPECT_FALSE(mouse.backlog()) << "before the loop runs, motion is not kept";
+    mouse.loop_started(KNOT);
+    run_backlog(mouse, loop);
+    EXPECT_EQ(loop.th, 0);
+
+    mouse.button(MouseButton::left, false);
+    mouse.motion(100, 0);
+    EXPECT_FALSE(mouse.backlog()) << "no button, no turn";
+
+    // A flick far beyond two turns turns by two turns at most.
+    mouse.button(MouseButton::left, true);
+    mouse.motion(100000, 0);
+    int frames = run_backlog(mouse, loop);
+    EXPECT_EQ(frames, int(MOUSE_TURN_BACKLOG_MAX_DEGREES) / KNOT.dth);
+}
+
+// Three notches in and one out leave the camera at 0.9 squared of its start, counted from
+// the start distance by the loop's own steps, its limit included.
+TEST(MouseKeys, TheWheelZoomsByAShareOfTheDistance) {
+    MouseKeys mouse;
+    LoopModel loop(KNOT);
+    mouse.loop_started(KNOT);
+    mouse.wheel(1);
+    int frames = run_backlog(mouse, loop);
+    EXPECT_EQ(frames, 12) << "10 % of 607 at 5 a frame";
     mouse.wheel(2);
     mouse.wheel(-1);
-    mouse.refresh(false, 0, out);
-    EXPECT_EQ(out, Bytes{}) << "nothing between presentations";
-    mouse.refresh(true, 1, out);
-    EXPECT_EQ(out, Bytes{0x39});
-    out.clear();
-    mouse.refresh(true, 2, out);
-    EXPECT_EQ(out, (Bytes{0xB9, 0x39}));
-    out.clear();
-    mouse.refresh(true, 3, out);
-    EXPECT_EQ(out, (Bytes{0xB9, 0x2F}));
-    out.clear();
-    mouse.refresh(true, 4, out);
-    EXPECT_EQ(out, Bytes{0xAF});
-    out.clear();
-    mouse.refresh(true, 5, out);
-    EXPECT_EQ(out, Bytes{});
+    run_backlog(mouse, loop);
+    EXPECT_NEAR(loop.mi, 607 * 0.81, 607 * 0.81 * 0.02);
+    EXPECT_EQ(mouse.distance(), loop.mi);
+    EXPECT_FALSE(loop.any_held());
 
-    mouse.button(MouseButton::right, true, out);
-    mouse.button(MouseButton::right, false, out);
-    mouse.refresh(false, 6, out);
+    // A touchpad's tenths of a notch add up to notches; so do 40 px of pinch.
+    MouseKeys pad, fingers;
+    LoopModel pad_loop(KNOT), finger_loop(KNOT);
+    pad.loop_started(KNOT);
+    fingers.loop_started(KNOT);
+    for (int i = 0; i < 20; i++) {
+        pad.wheel(0.1);
+        run_frames(pad, pad_loop, 1);
+        fingers.pinch(MOUSE_PINCH_PX_PER_NOTCH / 10);
+        run_frames(fingers, finger_loop, 1);
+    }
+    run_backlog(pad, pad_loop);
+    run_backlog(fingers, finger_loop);
+    EXPECT_NEAR(pad_loop.mi, 607 * 0.81, 5);
+    EXPECT_EQ(finger_loop.mi, pad_loop.mi);
+}
+
+TEST(MouseKeys, ZoomStopsAtTheLoopsLimitAndTheMousesBound) {
+    const ProgramSteps near{2, 2, 10, 100};
+    MouseKeys mouse;
+    LoopModel loop(near);
+    mouse.loop_started(near);
+    mouse.wheel(40);
+    run_backlog(mouse, loop);
+    EXPECT_EQ(loop.mi, 20) << "Space moves while the distance exceeds 2 * dmi";
+    EXPECT_EQ(mouse.distance(), 20);
+    mouse.wheel(-1);
+    run_backlog(mouse, loop);
+    EXPECT_EQ(loop.mi, 20) << "a notch out from 20 is 2.2, less than half a step";
+    mouse.wheel(-5);
+    run_backlog(mouse, loop);
+    EXPECT_EQ(loop.mi, 40) << "from where the camera is, the short notch included: 20 / 0.9^6 = 37.6";
+
+    // Far out, the loop holds the distance at its limit; a start beyond it is pulled in at
+    // the first step.
+    for (int32_t start : {6000, 10000}) {
+        const ProgramSteps far{2, 2, 1000, start};
+        MouseKeys mouse_far;
+        LoopModel far_loop(far);
+        mouse_far.loop_started(far);
+        mouse_far.wheel(-10);
+        run_backlog(mouse_far, far_loop);
+        EXPECT_EQ(far_loop.mi, start < PLG_EYE_LIMIT ? 8000 : start) << "no farther than the loop's limit";
+        mouse_far.wheel(1);
+        run_backlog(mouse_far, far_loop);
+        EXPECT_EQ(far_loop.mi, mouse_far.distance());
+        EXPECT_EQ(far_loop.mi, start < PLG_EYE_LIMIT ? 7000 : PLG_EYE_LIMIT);
+    }
+}
+
+// The right button: W goes down at a presentation and up at the second refresh after it
+// (the loop waits for the release without presenting). End holds Escape until everything
+// goes up; release_all forgets what waits.
+TEST(MouseKeys, WireframeEndAndReleaseAll) {
+    MouseKeys mouse;
+    mouse.loop_started(KNOT);
+    Bytes out;
+    mouse.button(MouseButton::right, true);
+    mouse.button(MouseButton::right, false);
+    mouse.refresh(out);
     EXPECT_EQ(out, Bytes{});
-    mouse.refresh(true, 7, out);
+    mouse.frame(out);
     EXPECT_EQ(out, Bytes{0x11});
     out.clear();
-    mouse.refresh(false, 8, out);
-    EXPECT_EQ(out, Bytes{0x91}) << "the loop waits for W's release without presenting";
+    EXPECT_FALSE(mouse.backlog()) << "no frames come while W is held";
+    mouse.refresh(out);
+    EXPECT_EQ(out, Bytes{}) << "the refresh of the presentation that pressed it";
+    mouse.refresh(out);
+    EXPECT_EQ(out, Bytes{0x91});
     out.clear();
 
-    // Everything the mouse holds goes up; waiting notches and clicks are forgotten.
+    mouse.end_run();
+    mouse.frame(out);
+    EXPECT_EQ(out, Bytes{0x01});
+    out.clear();
+    mouse.refresh(out);
+    mouse.refresh(out);
+    mouse.frame(out);
+    EXPECT_EQ(out, Bytes{}) << "Escape stays down";
+
+    mouse.button(MouseButton::left, true);
+    mouse.motion(10, 0);
     mouse.wheel(1);
-    mouse.refresh(true, 9, out);
-    mouse.wheel(3);
-    mouse.button(MouseButton::right, true, out);
-    mouse.button(MouseButton::left, true, out);
-    mouse.motion(MOUSE_DEAD_ZONE_PX, 0, 10, out);
+    mouse.frame(out);
+    mouse.toggle_wireframe();
     out.clear();
     mouse.release_all(out);
-    EXPECT_EQ(out, join({RIGHT_UP, {0xB9}}));
+    EXPECT_EQ(out, (Bytes{0xE0, 0xCD, 0xB9, 0x81}));
     out.clear();
-    mouse.refresh(true, 11, out);
-    mouse.motion(MOUSE_DEAD_ZONE_PX, 0, 12, out);
-    EXPECT_EQ(out, Bytes{});
+    mouse.frame(out);
+    mouse.motion(10, 0);
+    mouse.frame(out);
+    EXPECT_EQ(out, Bytes{}) << "the drag, the notch and the click are forgotten";
 }
 
 }  // namespace

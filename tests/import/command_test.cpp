@@ -1,6 +1,6 @@
 // The command as a user meets it: failures with their message, status 1 and nothing
 // written; a reader that crashes, runs away or eats memory stopped in its child process
-// (an old-PLG file that takes long to triangulate too).
+// (an old-PLG file that takes long to triangulate too), and a pipeline past the limits.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 
 #include "frontends/common/child.h"
 #include "import/import_support.h"
-#include "tools/import/reader.h"
+#include "tools/import/sandbox.h"
 #include "support/support.h"
 
 namespace {
@@ -78,14 +78,63 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"not_a_model", "model.stl", "these are not the bytes of an STL file\n", {}, {}, ""},
         Failure{"no_triangles", "points.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\np 1 2 3\nl 1 2\n", {}, {}, "no triangles"},
         Failure{"no_area", "flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nf 1 2 3\n", {}, {}, "no triangles with an area"},
-        Failure{"reader_crash", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=abort"}, {}, "the reader crashed"},
+        Failure{"reader_crash", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=abort"}, {}, "the import crashed on this file while reading"},
         Failure{"runaway_reader", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=spin"}, {"--timeout", "1"},
                 "and was stopped"},
         Failure{"runaway_old_plg_reader", "circles.plg", slow_old_plg(), {}, {"--timeout", "1"},
-                "the reader took longer than 1 s and was stopped"},
+                "the import took longer than 1 s and was stopped while reading"},
         Failure{"memory_blow_up", "tri.obj", TRIANGLE_OBJ, {"GLINTORB_IMPORT_TEST_FAULT=allocate"}, {"--memory", "256"},
                 "more than 256 MB"}),
     CaseName());
+
+// An old PLG grid of 2 x 707 x 707 triangles (a million): quick to read, and its welding,
+// orienting and simplification need several times the reading's time and memory.
+std::string grid_plg() {
+    constexpr int N = 707;
+    std::string text = "grid " + std::to_string((N + 1) * (N + 1)) + " " + std::to_string(2 * N * N) + "\n";
+    for (int y = 0; y <= N; y++) {
+        for (int x = 0; x <= N; x++) text += std::to_string(x * 10) + " " + std::to_string(y * 10) + " " + std::to_string(x * y % 7) + "\n";
+    }
+    for (int y = 0; y < N; y++) {
+        for (int x = 0; x < N; x++) {
+            int a = y * (N + 1) + x;
+            text += "1 3 " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + N + 2) + "\n";
+            text += "1 3 " + std::to_string(a) + " " + std::to_string(a + N + 2) + " " + std::to_string(a + N + 1) + "\n";
+        }
+    }
+    return text;
+}
+
+// The limits hold the whole import, the pipeline after the reading too: a grid that reads
+// within them and needs more to be simplified is stopped there, and says where.
+TEST(Command, TheLimitsStopThePipelineToo) {
+    ScratchDir dir("import-limits");
+    const std::string in = dir.write("grid.plg", grid_plg()), out = dir.file("out.plg");
+    struct Case {
+        std::vector<std::string> limit;
+        std::string message;
+    };
+    std::vector<Case> cases = {{{"--timeout", "0.8"}, "the import took longer than 0.8 s and was stopped while "}};
+    if (sandbox_limits_memory()) {
+        // The reading takes under 110 MB, the simplification over 170.
+        cases.push_back({{"--memory", "140"}, "the import needed more than 140 MB of memory and was stopped while "});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limit[0]);
+        std::vector<std::string> args = {in, out};
+        args.insert(args.end(), c.limit.begin(), c.limit.end());
+        RunResult r = run_import(args);
+        EXPECT_EQ(r.status, 1) << r.err;
+        const std::string said = "glintorb-import: " + in + ": " + c.message;
+        ASSERT_EQ(r.err.rfind(said, 0), 0u) << r.err;
+        if (c.limit[0] == "--memory") {
+            EXPECT_EQ(r.err.find("while reading"), std::string::npos) << "read within the limit: " << r.err;
+        }
+        EXPECT_FALSE(std::filesystem::exists(out));
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(entry.path().filename().string().find("out.plg"), std::string::npos) << "a part file was left";
+    }
+}
 
 // An import killed from outside (a tool's time limit) takes its reader with it.
 TEST(Command, AKilledImportLeavesNoReaderRunning) {

@@ -180,6 +180,27 @@ TEST(Turntable, UsesTheCurrentFoldersMapAndTheSizeAsked) {
     EXPECT_EQ(gif.frames[0].rgb, envmap_rgb(dir.file("env.map")));
 }
 
+// --map: a look or a picture, in a folder without env.map; the GIF's palette is the map's.
+TEST(Turntable, DrawsWithTheMapChosen) {
+    ScratchDir dir("turntable_chosen_map");
+    const std::string fixture = std::string(GLINTORB_SOURCE_DIR) + "/tests/fixtures/envmap/quadrants.jpg";
+    ASSERT_EQ(run_program(GLINTORB_MKENV, {fixture, "quadrants.map"}, "", dir.path()).status, 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"gold", std::string(GLINTORB_SHARE_DIR) + "/maps/gold.map"},
+        {fixture, dir.file("quadrants.map")},
+    };
+    for (const auto& [value, map] : cases) {
+        SCOPED_TRACE(value);
+        RunResult run = run_program(TURNTABLE, {"--map", value, data_path("torus.plg"), "turn.gif", "--step", "90"}, "",
+                                    dir.path());
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        DecodedGif gif = gif_decode(dir.file("turn.gif"));
+        ASSERT_TRUE(gif.ok) << gif.error;
+        ASSERT_EQ(gif.frames.size(), 4u);
+        EXPECT_EQ(gif.frames[0].rgb, envmap_rgb(map));
+    }
+}
+
 TEST(Turntable, RefusesBadInputWithoutLeavingAFile) {
     ScratchDir dir("turntable_bad");
     std::string broken = dir.write("broken.plg", "cube 8 6\n1 2\n");

@@ -255,6 +255,44 @@ TEST_F(AdapterTest, TextModeShowsNoPicture) {
     EXPECT_FALSE(video_visible_screen(screen));
 }
 
+// A monitor's kept picture is copied again only when the screen differs from it in a pixel,
+// a colour, the display start or the mode; the part past video memory reads as black.
+TEST_F(AdapterTest, KeptPictureIsCopiedOnlyWhenTheScreenDiffers) {
+    VisibleScreen kept;
+    bool changed = true;
+    EXPECT_FALSE(video_visible_screen_update(kept, &changed));   // text mode: nothing shown
+    EXPECT_EQ(kept.width, 0);
+    int10(0x0013);
+    struct Step {
+        const char* what;
+        void (*act)();
+        bool changed;
+    };
+    const Step steps[] = {
+        {"the first picture", [] {}, true},
+        {"the same screen", [] {}, false},
+        {"a pixel written", [] { window_fill(64000 - 1, 1, 7); }, true},
+        {"the same byte again", [] { window_fill(64000 - 1, 1, 7); }, false},
+        {"a colour", [] { outportb(0x3C8, 200); for (int i = 0; i < 3; i++) outportb(0x3C9, 9); }, true},
+        {"another mode", [] { int10(0x4F02, 0x101); }, true},
+        {"a pixel at the top left", [] { window_fill(0, 1, 5); }, true},
+        {"the display start a row on: the pixel out of sight", [] { int10(0x4F07, 0, 0, 1); }, true},
+        {"the display start past video memory: black as before", [] { int10(0x4F07, 0, 0, 2400); }, false},
+        {"the display start back at the pixel", [] { int10(0x4F07, 0, 0, 0); }, true},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        ASSERT_TRUE(video_visible_screen_update(kept, &changed)) << step.what;
+        EXPECT_EQ(changed, step.changed) << step.what;
+        VisibleScreen now;
+        ASSERT_TRUE(video_visible_screen(now));
+        EXPECT_EQ(kept.width, now.width) << step.what;
+        EXPECT_EQ(kept.height, now.height) << step.what;
+        EXPECT_EQ(kept.pixels, now.pixels) << step.what;
+        EXPECT_EQ(std::memcmp(kept.dac, now.dac, sizeof now.dac), 0) << step.what;
+    }
+}
+
 TEST_F(AdapterTest, DacTakesSixBitsWithAutoIncrement) {
     outportb(0x3C8, 254);
     for (uint8_t v : {0x3F, 0x40, 0xFF, 1, 2, 3, 4, 5, 6}) outportb(0x3C9, v);

@@ -325,94 +325,183 @@ class PageTest(unittest.TestCase):
         result = self.native.run('1 ', '0:+esc', program_arguments)
         return int(re.search(r'Distance: (\d+)', result.stdout.decode()).group(1))
 
-    def end_with_camera(self, start, notches_in, tilted):
-        """Ends the run; the report's "Distance: D, theta:T, phi:P" shows the zoom by `notches_in`
-        steps of dmi 10 from `start`, a turn to the right and, when `tilted`, a tilt upwards."""
-        self.end_run()
+    def camera(self):
+        """The report's (distance, theta, phi), once the run has ended."""
         match = re.search(r'Distance: (\d+), theta:(-?\d+), phi:(-?\d+)', self.js('return window.glintorb.console'))
         self.assertIsNotNone(match, 'no camera in the report')
-        distance, theta, phi = (int(n) for n in match.groups())
-        self.assertEqual(distance, start - notches_in * 10, 'the zoom')
-        self.assertGreater(theta, 0, 'dragging right turns as Right does')
-        if tilted:
-            self.assertLess(phi, 60, 'dragging up tilts as Up does')
-        else:
-            self.assertEqual(phi, 60, 'a level drag does not tilt')
+        return tuple(int(n) for n in match.groups())
+
+    def assertCamera(self, start, theta, phi):
+        """Three notches in and one out: 0.9 squared of the start distance, within 2 %; the
+        angles within 2 degrees."""
+        distance, turned, tilted = self.camera()
+        self.assertAlmostEqual(distance, start * 0.81, delta=start * 0.81 * 0.02, msg='the zoom')
+        self.assertAlmostEqual(turned, theta, delta=2, msg='the turn')
+        self.assertAlmostEqual(tilted, phi, delta=2, msg='the tilt')
 
     @staticmethod
     def lit(picture):
         return sum(1 for p in picture[2] if p != 0)
 
-    def test_mouse_orbits_zooms_and_toggles_the_wireframe(self):
+    def drag_mouse(self, dx, dy, steps, step_ms):
+        """A left drag from the canvas's middle: `steps` mouse moves, `step_ms` apart."""
+        self.browser.execute_async_script('''
+            const [dx, dy, steps, ms, done] = arguments;
+            const canvas = document.getElementById('screen');
+            const box = canvas.getBoundingClientRect();
+            let x = box.left + box.width / 2, y = box.top + box.height / 2, i = 0;
+            const fire = (target, type) => target.dispatchEvent(new MouseEvent(type,
+              {clientX: x, clientY: y, button: 0, bubbles: true, cancelable: true}));
+            fire(canvas, 'mousedown');
+            const next = () => {
+              if (i++ === steps) {
+                fire(window, 'mouseup');
+                return done();
+              }
+              x += dx / steps;
+              y += dy / steps;
+              fire(window, 'mousemove');
+              setTimeout(next, ms);
+            };
+            next();''', dx, dy, steps, step_ms)
+
+    def screen_until(self, wanted, what, seconds=5):
+        """The page's screen once `wanted(screen)` holds (the page shows a presentation at its
+        next animation frame); fails after `seconds`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            picture = self.screen()
+            if picture is not None and wanted(picture):
+                return picture
+            if time.monotonic() > deadline:
+                self.fail(f'the screen never showed {what}')
+            time.sleep(0.05)
+
+    def assertStopped(self):
+        """The picture a moment after the pointer stopped is the one shown later."""
+        time.sleep(0.05)
+        stopped = self.screen()
+        time.sleep(0.3)
+        self.assertEqual(self.screen()[2], stopped[2], 'the model turned on after the pointer stopped')
+
+    def test_mouse_turns_by_the_distance_and_zooms_by_a_share(self):
         """The mouse as in the window: the right button toggles the wireframe (the canvas keeps no
-        context menu), a left drag right and up turns and tilts the camera, each wheel notch zooms
-        one step."""
+        context menu); a drag of 100 px turns the camera 50 degrees whether it takes 0.1 s or 2 s,
+        and the model stops with the pointer; three wheel notches in and one out leave 0.81 of
+        the distance."""
         from selenium.webdriver.common.action_chains import ActionChains
-        arguments = ['torus', '2', '2', '10']
-        start = self.native_start_distance(arguments)
-        self.open('?model=torus&mode=1&args=2+2+10')
+        start = self.native_start_distance(['torus'])
+        for steps, step_ms in ((5, 20), (50, 40)):
+            with self.subTest(steps=steps, step_ms=step_ms):
+                self.open('?model=torus&mode=1')
+                solid = self.first_picture()
+                if steps == 5:
+                    canvas = self.browser.find_element('id', 'screen')
+                    ActionChains(self.browser).context_click(canvas).perform()
+                    wire = self.native.frame('1', ['torus'], keys='0:+w,0+100ms:-w,2:+esc')
+                    self.assertSamePicture(self.screen_until(lambda p: p[2] != solid[2], 'the wireframe'), wire)
+                    self.assertFalse(self.js('''return document.getElementById('screen').dispatchEvent(
+                        new MouseEvent('contextmenu', {bubbles: true, cancelable: true}))'''), 'the context menu was not kept back')
+                    ActionChains(self.browser).context_click(canvas).perform()
+                    self.assertSamePicture(self.screen_until(lambda p: p[2] != wire[2], 'the solid view'), solid)
+                self.drag_mouse(100, 0, steps, step_ms)
+                self.assertStopped()
+                self.drag_mouse(0, -40, 10, 20)
+                for notch in (-100, -100, -100, 100):
+                    self.js('''document.getElementById('screen').dispatchEvent(new WheelEvent('wheel',
+                        {deltaY: arguments[0], deltaMode: 0, bubbles: true, cancelable: true}))''', notch)
+                time.sleep(0.3)
+                self.end_run()
+                self.assertCamera(start, 50, 40)
+
+    def touch(self, kind, points):
+        """Touch input as the device gives it: 'touchStart', 'touchMove' or 'touchEnd' with the
+        fingers [(x, y), ...] in CSS pixels of the page."""
+        self.browser.execute_cdp_cmd('Input.dispatchTouchEvent', {
+            'type': kind, 'touchPoints': [{'x': x, 'y': y, 'id': i} for i, (x, y) in enumerate(points)]})
+
+    def tap(self, x, y):
+        self.touch('touchStart', [(x, y)])
+        self.touch('touchEnd', [])
+
+    def tap_button(self, name):
+        box = self.js('''const b = [...document.querySelectorAll('#touchbar button')].find(
+            (b) => b.textContent === arguments[0] && b.offsetParent !== null);
+            if (!b) return null;
+            const r = b.getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];''', name)
+        self.assertIsNotNone(box, f'no button "{name}" on the touch bar')
+        self.tap(*box)
+
+    def test_touch_alone_runs_the_program(self):
+        """On a touch screen and without a key: tapping the menu's line starts its mode, the
+        touch bar's Continue passes the wait, a one-finger drag of 100 px turns 50 degrees, a
+        pinch of 120 px zooms three notches in and the bar's Wireframe and End do what W and
+        Escape do; the status line names what is awaited."""
+        cdp = self.browser.execute_cdp_cmd
+        start = self.native_start_distance(['torus'])
+        cdp('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+        try:
+            self.open('?model=torus')
+            self.wait_for('window.glintorb.awaited === "menu"', 'the menu to wait')
+            self.assertEqual(self.js('return document.getElementById("status").textContent'),
+                             'running torus: choose a mode: 1\u20135 or click')
+            buttons = self.js('''return [...document.querySelectorAll('#touchbar button')]
+                .filter((b) => b.offsetParent !== null).map((b) => b.textContent)''')
+            self.assertEqual(len(buttons), 5, buttons)
+            box = self.js('''const r = document.getElementById('screen').getBoundingClientRect();
+                return [r.left, r.top, r.width, r.height];''')
+            self.tap(box[0] + box[2] * 0.1, box[1] + box[3] * 1.5 / 25)   # "1. Standard VGA"
+            self.wait_for('window.glintorb.awaited === "key"', 'the wait for a key')
+            self.assertEqual(self.js('return document.getElementById("status").textContent'),
+                             'running torus: press a key or click')
+            self.tap_button('Continue')
+            self.wait_for('window.glintorb.awaited === "drawing" && window.glintorb.screen() !== null', 'the model')
+            box = self.js('''const r = document.getElementById('screen').getBoundingClientRect();
+                return [r.left, r.top, r.width, r.height];''')
+            x, y = box[0] + box[2] / 2, box[1] + box[3] / 2
+            self.touch('touchStart', [(x - 50, y)])
+            for i in range(1, 11):
+                self.touch('touchMove', [(x - 50 + 10 * i, y)])
+            self.touch('touchEnd', [])
+            self.assertStopped()
+            self.touch('touchStart', [(x - 50, y), (x + 50, y)])
+            for i in range(1, 7):
+                self.touch('touchMove', [(x - 50 - 10 * i, y), (x + 50 + 10 * i, y)])
+            self.touch('touchEnd', [])
+            # One notch out: pinching 40 px together.
+            self.touch('touchStart', [(x - 80, y), (x + 80, y)])
+            for i in range(1, 5):
+                self.touch('touchMove', [(x - 80 + 5 * i, y), (x + 80 - 5 * i, y)])
+            self.touch('touchEnd', [])
+            time.sleep(0.3)
+            solid = self.screen()
+            self.tap_button('Wireframe')
+            self.screen_until(lambda p: self.lit(p) * 3 < self.lit(solid), 'the wireframe after Wireframe')
+            self.tap_button('End')
+            self.wait_for('window.glintorb.exitStatus !== null', 'the end of the run')
+            self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+            self.assertIn('Rendering speed:', self.js('return window.glintorb.console'))
+            self.assertCamera(start, 50, 60)
+        finally:
+            cdp('Emulation.setTouchEmulationEnabled', {'enabled': False})
+
+    def test_letters_go_by_their_caps(self):
+        """On a French layout the key labelled W (KeyboardEvent.key "w" where a US keyboard has
+        Z) toggles the wireframe, and the one labelled Z where W is does nothing."""
+        self.open('?model=torus&mode=1')
         solid = self.first_picture()
-        canvas = self.browser.find_element('id', 'screen')
-        ActionChains(self.browser).context_click(canvas).perform()
-        self.wait_presentations(3)
-        self.assertSamePicture(self.screen(), self.native.frame('1', arguments, keys='0:+w,0+100ms:-w,2:+esc'))
-        self.assertFalse(self.js('''return document.getElementById('screen').dispatchEvent(
-            new MouseEvent('contextmenu', {bubbles: true, cancelable: true}))'''), 'the context menu was not kept back')
-        ActionChains(self.browser).context_click(canvas).perform()
+        def press(code, key):
+            for kind in ('keydown', 'keyup'):
+                self.js('''window.dispatchEvent(new KeyboardEvent(arguments[0],
+                    {code: arguments[1], key: arguments[2], bubbles: true, cancelable: true}))''', kind, code, key)
+                time.sleep(0.15)
+        press('KeyW', 'z')
         self.wait_presentations(3)
         self.assertSamePicture(self.screen(), solid)
-
-        drag = ActionChains(self.browser, duration=20).move_to_element(canvas).click_and_hold()
-        for dx, dy in [(6, 0)] * 15 + [(0, -6)] * 10:
-            drag.move_by_offset(dx, dy).pause(0.03)
-        drag.release().perform()
-        self.wait_presentations(3)
-        self.assertNotEqual(self.screen()[2], solid[2], 'the drag did not turn the model')
-        for notch in (-100, -100, -100, 100):
-            self.js('''document.getElementById('screen').dispatchEvent(new WheelEvent('wheel',
-                {deltaY: arguments[0], deltaMode: 0, bubbles: true, cancelable: true}))''', notch)
-        self.wait_presentations(8)
-        self.end_with_camera(start, 3 - 1, tilted=True)
-
-    def test_touch_drags_pinches_and_taps(self):
-        """Touch plays the mouse: one finger dragging right orbits, two fingers pinching apart
-        zoom in a step per 40 pixels, two fingers tapping toggle the wireframe."""
-        arguments = ['torus', '2', '2', '10']
-        start = self.native_start_distance(arguments)
-        self.open('?model=torus&mode=1&args=2+2+10')
-        solid = self.first_picture()
-        # Each step: [event, finger, x, y], then a pause of 20 ms.
-        gestures = [['pointerdown', 1, 100, 100]] + [['pointermove', 1, 100 + 6 * i, 100] for i in range(1, 16)]
-        gestures += [['pointerup', 1, 190, 100]]
-        gestures += [['pointerdown', 2, 100, 200], ['pointerdown', 3, 200, 200]]
-        gestures += [['pointermove', 3, 200 + 10 * i, 200] for i in range(1, 14)] + [['pointerup', 3, 330, 200], ['pointerup', 2, 100, 200]]
-        self.browser.execute_async_script('''
-            const [steps, done] = arguments;
-            const canvas = document.getElementById('screen');
-            const at = canvas.getBoundingClientRect();
-            let i = 0;
-            const next = () => {
-              if (i === steps.length) return done();
-              const [type, id, x, y] = steps[i++];
-              canvas.dispatchEvent(new PointerEvent(type, {pointerId: id, pointerType: 'touch', isPrimary: id === 1,
-                clientX: at.left + x, clientY: at.top + y, bubbles: true, cancelable: true}));
-              setTimeout(next, 20);
-            };
-            next();''', gestures)
-        self.wait_presentations(6)
-        turned = self.screen()
-        self.assertNotEqual(turned[2], solid[2], 'the drag did not turn the model')
-        self.js('''
-            const canvas = document.getElementById('screen');
-            const touch = (type, id, x) => canvas.dispatchEvent(new PointerEvent(type, {pointerId: id,
-              pointerType: 'touch', clientX: x, clientY: 50, bubbles: true, cancelable: true}));
-            touch('pointerdown', 4, 50); touch('pointerdown', 5, 150);
-            touch('pointerup', 4, 50); touch('pointerup', 5, 150);''')
-        self.wait_presentations(3)
-        wire = self.screen()
-        self.assertGreater(self.lit(wire), 0)
-        self.assertLess(self.lit(wire) * 3, self.lit(turned), 'the two-finger tap did not show the wireframe')
-        self.end_with_camera(start, 3, tilted=False)   # 130 pixels apart: three notches in
+        press('KeyZ', 'w')
+        self.screen_until(lambda p: self.lit(p) * 3 < self.lit(solid), 'the wireframe after the key labelled W')
+        self.end_run()
 
     def test_vesa_mode_first_frame(self):
         """A VESA mode (640 x 480) with program arguments from the address."""
@@ -657,7 +746,8 @@ class PageTest(unittest.TestCase):
         self.open('?model=knot&mode=1')
         self.pick('pick-model', 'kept cube.plg', cube)
         self.wait_started_on_picked('the page on the picked file')
-        self.assertEqual(self.js('return document.getElementById("status").textContent'), 'running kept cube.plg')
+        self.assertTrue(self.js('return document.getElementById("status").textContent').startswith(
+            'running kept cube.plg'), 'the status line names the picked file')
         self.assertEqual(self.js('return document.getElementById("model").selectedOptions[0].textContent'),
                          'your file: kept cube.plg')
         self.browser.find_element('id', 'forget').click()

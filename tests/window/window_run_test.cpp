@@ -2,6 +2,7 @@
 // xdotool's XTEST keyboard, screenshots of the window read back from the server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -308,14 +309,14 @@ TEST_F(WholeScreenTest, WithoutAConsoleTheWindowIsTheWholePc) {
     std::string hidden = can_hide_folder(fonts, dir.file(".hidden-folder")) ? fonts : "";
     RecordProperty("console_fonts_hidden", hidden.empty() ? "no" : "yes");
     ASSERT_NO_FATAL_FAILURE(start_without_console({"torus"}, hidden));
-    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25");
     std::string menu = screenshot_until(MENU_ROWS.back());
+    EXPECT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - choose a mode: 1\u2013" "5 or click"));
     Capture text_area = shot();
     EXPECT_GT(text_area.lit_pixels(), 500u) << "the text screen is blank";
 
     run->type("3");
     std::string instructions = screenshot_until("To abort, hit ESC.");
-    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25") << "still waiting for the key";
+    EXPECT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - press a key or click")) << "still waiting for the key";
     run->tap("space");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 640x480"));
     run->tap("Escape");
@@ -347,38 +348,89 @@ TEST_F(WholeScreenTest, ClosingTheWindowAtTheMenuEndsWithStatusZero) {
     EXPECT_EQ(run->out(), menu);
 }
 
-// The mouse plays the keys: a drag to the right turns the camera as Right does, a drag
-// upwards tilts it as Up does, each wheel notch zooms by one step, the right button toggles
+// The mouse by the program's own steps: a drag turns the camera half a degree per pixel
+// whether it is quick or slow, and the model stops with the pointer; three wheel notches in
+// and one out leave a tenth less of a tenth less of the distance; the right button toggles
 // the wireframe.
-TEST_F(WholeScreenTest, TheMouseTurnsZoomsAndTogglesTheWireframe) {
-    const std::vector<std::string> args = {"torus", "2", "2", "10"};
-    std::vector<std::string> headless_args = {"--keys", "0:+esc", "--"};
-    headless_args.insert(headless_args.end(), args.begin(), args.end());
-    RunResult still = run_headless(headless_args, "1 ", dir.path());
+TEST_F(WholeScreenTest, TheMouseTurnsByTheDistanceZoomsByAShareAndTogglesTheWireframe) {
+    RunResult still = run_headless({"--keys", "0:+esc", "--", "torus"}, "1 ", dir.path());
     std::smatch m;
     ASSERT_TRUE(std::regex_search(still.out, m, std::regex("Distance: ([0-9]+)"))) << still.out;
-    int start_distance = std::atoi(m[1].str().c_str());
+    const double start_distance = std::atof(m[1].str().c_str());
 
-    ASSERT_NO_FATAL_FAILURE(start("1", args));
-    run->drag(window, 6, 0, 15);
-    run->drag(window, 0, -6, 10);
-    run->click(window, 4, 3);
-    run->click(window, 5, 1);
-    pause_ms(300);
+    struct Drag {
+        int dx, steps, pause_ms;   // 100 px right in all
+    };
+    for (Drag drag : {Drag{20, 5, 20}, Drag{2, 50, 40}}) {
+        SCOPED_TRACE(testing::Message() << drag.steps << " moves " << drag.pause_ms << " ms apart");
+        ASSERT_NO_FATAL_FAILURE(start("1"));
+        run->drag(window, drag.dx, 0, drag.steps, drag.pause_ms);
+        pause_ms(50);
+        Capture stopped = shot();
+        pause_ms(300);
+        EXPECT_TRUE(shot() == stopped) << "the model turned on after the pointer stopped";
+        run->drag(window, 0, -2, 20, 20);   // 40 px upwards: 20 degrees
+        run->click(window, 4, 3);
+        run->click(window, 5, 1);
+        pause_ms(300);
+        Capture solid = shot();
+        run->click(window, 3);
+        pause_ms(400);
+        Capture wire = shot();
+        EXPECT_GT(wire.lit_pixels(), 0u);
+        EXPECT_LT(wire.lit_pixels() * 3, solid.lit_pixels()) << "the right button did not switch to the wireframe";
+        run->tap("Escape");
+        ASSERT_NO_FATAL_FAILURE(expect_clean_end());
+
+        std::string out = run->out();
+        ASSERT_TRUE(std::regex_search(out, m, std::regex("Distance: ([0-9]+), theta:(-?[0-9]+), phi:(-?[0-9]+)")))
+            << out;
+        EXPECT_NEAR(std::atoi(m[1].str().c_str()), start_distance * 0.81, start_distance * 0.81 * 0.02)
+            << "three notches in, one out, from " << start_distance;
+        EXPECT_NEAR(std::atoi(m[2].str().c_str()), 50, 2) << "100 px to the right";
+        EXPECT_NEAR(std::atoi(m[3].str().c_str()), 40, 2) << "40 px upwards";
+    }
+}
+
+// The text screen answers clicks: one on the menu's line "3. VESA 640x480" picks mode 3, one
+// anywhere at the instructions' wait goes on; the title says what is awaited.
+TEST_F(WholeScreenTest, ClicksAnswerTheMenuAndTheWait) {
+    ASSERT_NO_FATAL_FAILURE(start_without_console());
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - choose a mode: 1\u2013" "5 or click"));
+    int width = 0, height = 0;
+    ASSERT_TRUE(run->window_size(window, width, height));
+    // The text screen is shown 4:3 in the middle of the window.
+    int shown_width = std::min(width, height * 4 / 3), shown_height = shown_width * 3 / 4;
+    int left = (width - shown_width) / 2, top = (height - shown_height) / 2;
+    auto row_middle = [&](int row) { return top + (2 * row + 1) * shown_height / (2 * VIDEO_TEXT_ROWS); };
+    run->click_at(window, left + shown_width / 10, row_middle(3));
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - press a key or click"));
+    run->click_at(window, width / 2, row_middle(20));
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 640x480"));
+    run->tap("Escape");
+    ASSERT_TRUE(wait_for_title("glintorb - torus.plg - finished: press a key or close the window"));
+    run->click_at(window, width / 2, height / 2);
+    ASSERT_TRUE(run->wait()) << "a click did not end the run";
+    EXPECT_EQ(run->status(), 0) << run->err();
+}
+
+// On a French keyboard the key whose cap reads W toggles the wireframe and the one reading Z,
+// where W sits on a US keyboard, does nothing.
+TEST_F(WindowRunTest, LettersGoByTheirCapsOnAnotherLayout) {
+    std::string layout = "DISPLAY=" + display_->name() + " setxkbmap fr";
+    if (std::system(layout.c_str()) != 0) GTEST_SKIP() << "setxkbmap cannot set the French layout";
+    ASSERT_NO_FATAL_FAILURE(start("1"));
     Capture solid = shot();
-    run->click(window, 3);
+    run->tap("z");
+    pause_ms(400);
+    EXPECT_TRUE(shot() == solid) << "the key labelled Z (where US keyboards have W) toggled the wireframe";
+    run->tap("w");
     pause_ms(400);
     Capture wire = shot();
     EXPECT_GT(wire.lit_pixels(), 0u);
-    EXPECT_LT(wire.lit_pixels() * 3, solid.lit_pixels()) << "the right button did not switch to the wireframe";
+    EXPECT_LT(wire.lit_pixels() * 3, solid.lit_pixels()) << "the key labelled W did not switch to the wireframe";
     run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
-
-    std::string out = run->out();
-    ASSERT_TRUE(std::regex_search(out, m, std::regex("Distance: ([0-9]+), theta:(-?[0-9]+), phi:(-?[0-9]+)"))) << out;
-    EXPECT_EQ(std::atoi(m[1].str().c_str()), start_distance - 2 * 10) << "three notches in, one out";
-    EXPECT_GT(std::atoi(m[2].str().c_str()), 0) << "dragging right turns as Right does";
-    EXPECT_LT(std::atoi(m[3].str().c_str()), 60) << "dragging up tilts as Up does";
 }
 
 // As a desktop starts it from another folder: no model shows the bundled knot beside the
@@ -389,7 +441,7 @@ TEST_F(WholeScreenTest, WithoutAConsoleOrAModelTheBundledModelShows) {
     run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{}, "", elsewhere, WindowRun::none);
     window = run->find_window();
     ASSERT_FALSE(window.empty()) << run->err();
-    EXPECT_EQ(run->window_title(window), "glintorb - knot.plg - 80x25");
+    EXPECT_EQ(run->window_title(window).rfind("glintorb - knot.plg - 80x25", 0), 0u) << run->window_title(window);
     run->type("1");
     run->tap("space");
     ASSERT_TRUE(wait_for_title("glintorb - knot.plg - 320x200"));
@@ -412,7 +464,7 @@ TEST_F(WholeScreenTest, AFileUriNamesTheModel) {
     run = std::make_unique<WindowRun>(*display_, std::vector<std::string>{uri}, "", dir.path(), WindowRun::none);
     window = run->find_window();
     ASSERT_FALSE(window.empty()) << run->err();
-    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 80x25");
+    EXPECT_EQ(run->window_title(window).rfind("glintorb - torus.plg - 80x25", 0), 0u) << run->window_title(window);
     run->type("1");
     run->tap("space");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 320x200"));

@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "support/support.h"
@@ -259,8 +261,11 @@ std::string WindowRun::x_tool(const std::vector<std::string>& args, int* status)
 std::string WindowRun::find_window(std::chrono::seconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::string found = x_tool({"xdotool", "search", "--onlyvisible", "--name", "^glintorb - "});
-        if (!found.empty()) return found.substr(0, found.find('\n'));
+        // By class, then title: xdotool's search by name skips titles in UTF-8 ("1–5").
+        std::istringstream found(x_tool({"xdotool", "search", "--onlyvisible", "--classname", "^glintorb$"}));
+        for (std::string id; std::getline(found, id);) {
+            if (window_title(id).rfind("glintorb - ", 0) == 0) return id;
+        }
         if (wait(std::chrono::seconds(0))) return "";
         pause_ms(100);
     }
@@ -302,13 +307,29 @@ bool WindowRun::close_window(const std::string& window) const {
     return sent != 0;
 }
 
-void WindowRun::drag(const std::string& window, int dx, int dy, int steps) const {
+void WindowRun::drag(const std::string& window, int dx, int dy, int steps, int pause) const {
     x_tool({"xdotool", "mousemove", "--window", window, "360", "270", "mousedown", "1"});
     for (int i = 0; i < steps; i++) {
         x_tool({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)});
-        pause_ms(20);
+        pause_ms(pause);
     }
     x_tool({"xdotool", "mouseup", "1"});
+}
+
+void WindowRun::click_at(const std::string& window, int x, int y) const {
+    x_tool({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+bool WindowRun::window_size(const std::string& window, int& width, int& height) const {
+    std::string shell = x_tool({"xdotool", "getwindowgeometry", "--shell", window});
+    std::smatch w, h;
+    if (!std::regex_search(shell, w, std::regex("WIDTH=([0-9]+)")) ||
+        !std::regex_search(shell, h, std::regex("HEIGHT=([0-9]+)"))) {
+        return false;
+    }
+    width = std::atoi(w[1].str().c_str());
+    height = std::atoi(h[1].str().c_str());
+    return true;
 }
 
 void WindowRun::click(const std::string& window, int button, int times) const {

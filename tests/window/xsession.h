@@ -94,10 +94,14 @@ public:
     // Types text through the keyboard, key by key.
     void type(const std::string& text) const { x_tool({"xdotool", "type", "--delay", "60", text}); }
     // Pointer actions through xdotool: a drag with the left button of `steps` moves by
-    // (dx, dy) each, 20 ms apart, from the window's middle; a click of `button` (1 left,
+    // (dx, dy) each, `pause` ms apart, from the window's middle; a click of `button` (1 left,
     // 3 right, 4 and 5 the wheel's notches away and towards).
-    void drag(const std::string& window, int dx, int dy, int steps) const;
+    void drag(const std::string& window, int dx, int dy, int steps, int pause = 20) const;
     void click(const std::string& window, int button, int times = 1) const;
+    // A left click at (x, y) of the window.
+    void click_at(const std::string& window, int x, int y) const;
+    // The window's size; false when xdotool cannot tell.
+    bool window_size(const std::string& window, int& width, int& height) const;
 
     std::string window_title(const std::string& window) const;
     std::string focused_window() const;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 #include <vector>
 
 #include "tools/import/reader.h"
@@ -51,6 +52,9 @@ bool assimp_read(const std::string& path, Mesh& mesh, ImportStats& stats, UpAxis
     const aiScene* scene = importer.ReadFile(path, aiProcess_Triangulate);
     if (!scene) {
         error = importer.GetErrorString();
+        // assimp catches its readers' exceptions and gives their text; running out of memory
+        // is one, and is said as such by the import (sandbox.h).
+        if (error == std::bad_alloc().what()) throw std::bad_alloc();
         if (error.empty()) error = "the reader failed";
         return false;
     }

@@ -16,6 +16,7 @@
 #include "frontends/common/options.h"
 #include "frontends/common/output_file.h"
 #include "tools/import/oldplg.h"
+#include "tools/import/reader.h"
 #include "tools/import/simplify.h"
 
 namespace {
@@ -156,9 +157,9 @@ CommandLine parse_command_line(int argc, char** argv) {
              }},
             {{"--flip"}, "", "turn every triangle round, for a model that still shows its inside",
              option_set(line.pipeline.flip)},
-            {{"--timeout"}, "SEC", "stop the reader after SEC seconds (default 60)",
+            {{"--timeout"}, "SEC", "stop the import after SEC seconds (default 60)",
              number(0.1, 86400, line.limits.seconds, "--timeout needs a number of seconds from 0.1 to 86400")},
-            {{"--memory"}, "MB", "stop the reader when it needs more than MB megabytes (default 4096)",
+            {{"--memory"}, "MB", "stop the import when it needs more than MB megabytes (default 4096)",
              [&](const std::string& text) {
                  if (!parse_double(text.c_str(), 64, 1 << 20, memory_mb)) {
                      return std::string("--memory needs a number of megabytes from 64 to 1048576");
@@ -178,8 +179,8 @@ CommandLine parse_command_line(int argc, char** argv) {
     return line;
 }
 
-bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
-                UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting) {
+bool import_model(const std::string& path, const ImportLimits& limits, const PipelineOptions& options,
+                  std::string& text, ImportStats& stats, std::string& error, const ProgressFn& progress) {
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) {
         error = std::string("cannot read it: ") + std::strerror(errno);
@@ -189,32 +190,39 @@ bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, I
         error = "not a file";
         return false;
     }
-    // Both readers run in the child: assimp is not hardened against hostile files, and our
-    // own old-PLG reader's ear cutting takes time that grows with the square of a polygon's
-    // corners, so a hostile file could keep it busy for minutes.
+    // The reader, by the file's kind. Both run in the child: assimp is not hardened against
+    // hostile files, and our own old-PLG reader's ear cutting takes time that grows with the
+    // square of a polygon's corners, so a hostile file could keep it busy for minutes.
+    std::function<bool(Mesh&, ImportStats&, UpAxis&, std::string&)> read;
     if (ends_with_plg(path)) {
         if (size_t(st.st_size) > MAX_PLG_BYTES) {
             error = "too large for a PLG file";
             return false;
         }
-        auto read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) {
+        read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) {
             up = UpAxis::PlusY;
             std::ifstream file(path, std::ios::binary);
-            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            std::string contents((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
             if (!file.good() && !file.eof()) {
                 e = "cannot read it";
                 return false;
             }
-            return read_old_plg(text, m, s, e);
+            return read_old_plg(contents, m, s, e);
         };
-        return sandboxed_read(read, limits, mesh, stats, guessed_up, error, waiting);
-    }
-    if (!assimp_knows_extension(path)) {
+    } else if (assimp_knows_extension(path)) {
+        read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) { return assimp_read(path, m, s, up, e); };
+    } else {
         error = "unknown model format (no reader for this file name's extension)";
         return false;
     }
-    auto read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) { return assimp_read(path, m, s, up, e); };
-    return sandboxed_read(read, limits, mesh, stats, guessed_up, error, waiting);
+    // The pipeline after the reading runs in the child too, under the same limits: welding,
+    // simplification and creases take time and memory that grow with the model.
+    auto work = [&](std::string& t, ImportStats& s, std::string& e, const ProgressFn& p) {
+        Mesh mesh;
+        PipelineOptions pipeline = options;
+        return read(mesh, s, pipeline.guessed_up, e) && import_mesh(std::move(mesh), path, pipeline, simplify, t, s, e, p);
+    };
+    return sandboxed_import(work, limits, text, stats, error, progress);
 }
 
 int import_command(int argc, char** argv) {
@@ -223,17 +231,10 @@ int import_command(int argc, char** argv) {
     std::string error;
     auto start = std::chrono::steady_clock::now();
     Progress progress(!line.quiet);
-    double reading = 0;
-    Mesh mesh;
     ImportStats stats;
-    if (!read_model(line.in, line.limits, mesh, stats, line.pipeline.guessed_up, error,
-                    [&] { progress.show("reading", reading = reading + (0.3 - reading) * 0.05); })) {
-        progress.done();
-        return fail(line.in, error);
-    }
     std::string text;
-    if (!import_mesh(std::move(mesh), line.in, line.pipeline, simplify, text, stats, error,
-                     [&](const char* step, double done) { progress.show(step, done); })) {
+    if (!import_model(line.in, line.limits, line.pipeline, text, stats, error,
+                      [&](const char* step, double done) { progress.show(step, done); })) {
         progress.done();
         return fail(line.in, error);
     }

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "tools/import/pipeline.h"
-#include "tools/import/reader.h"
+#include "tools/import/sandbox.h"
 
 struct CommandLine {
     std::string in, out;
     PipelineOptions pipeline;
-    ReadLimits limits;
+    ImportLimits limits;
     bool quiet = false;
 };
 
@@ -18,9 +18,10 @@ struct CommandLine {
 // error end the process there.
 CommandLine parse_command_line(int argc, char** argv);
 
-// Reads any model file into a mesh in the sandbox (old PLG by extension, else assimp).
-bool read_model(const std::string& path, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
-                UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting = {});
+// Imports the model file at `path` into the PLG `text` (the old PLG reader by extension, else
+// assimp; then the pipeline), all of it in the limited child (sandbox.h).
+bool import_model(const std::string& path, const ImportLimits& limits, const PipelineOptions& options,
+                  std::string& text, ImportStats& stats, std::string& error, const ProgressFn& progress = {});
 
 // The whole command: 0 on success, 1 on a failed import, 2 on a usage error.
 int import_command(int argc, char** argv);

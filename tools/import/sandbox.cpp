@@ -1,6 +1,9 @@
-// The child process that meets the file with a reader (see reader.h), run by the child runner
-// under the import's limits. The child reads and sends the mesh back over a pipe; the parent
-// turns every way the child can end into a result or a message.
+// The import's child process (see sandbox.h), run by the child runner under the import's
+// limits: the child reads the file, runs the pipeline and sends its steps and then the PLG
+// text back over a pipe; the parent shows the steps and turns every way the child can end into
+// a result or a message.
+#include "tools/import/sandbox.h"
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,24 +15,37 @@
 #include <vector>
 
 #include "frontends/common/child.h"
-#include "tools/import/reader.h"
 
 namespace {
 
-// The largest reply taken from the child: the biggest mesh a reader hands over, and a little.
-constexpr size_t MAX_REPLY_BYTES = size_t(20'000'000) * 3 * 4 * 4 + 4096;
+// The largest reply taken from the child: a PLG file as large as the import reads, and a little.
+constexpr size_t MAX_REPLY_BYTES = (size_t(1) << 30) + 4096;
 
-// Reply layout, all fields in the machine's byte order:
-//   u32 kind (0 mesh, 1 message, 2 out of memory), then for a message or out of memory:
-//   u32 length, text (empty for out of memory);
-//   for a mesh: u32 format length, format text, u64 objects, u64 dropped, u32 up axis,
-//   u64 vertices, u64 triangles, floats (3 per vertex), u32 corners (3 per triangle),
-//   u64 colour words, each as u32 length and text, and when there are colour words,
-//   u32 colour numbers (1 per triangle).
+// The reply is a sequence of records, all fields in the machine's byte order, each a u32 kind
+// and then:
+//   STEP: the step's name (u32 length, text), f64 share of the work done; any number of them,
+//         as the pipeline goes, and then exactly one of the three below, which ends the reply;
+//   RESULT: the PLG text (u32 length, text), the format's name (u32 length, text), u32 up
+//         axis, f64 scale, then each of COUNTS as u64;
+//   MESSAGE: why the import failed (u32 length, text);
+//   OUT_OF_MEMORY: nothing (the child ran out of memory under its limit).
+enum ReplyKind : uint32_t { STEP = 0, RESULT = 1, MESSAGE = 2, OUT_OF_MEMORY = 3 };
+
+// The counts of ImportStats in the reply, in this order.
+constexpr size_t ImportStats::*COUNTS[] = {
+    &ImportStats::objects,         &ImportStats::input_triangles, &ImportStats::input_vertices,
+    &ImportStats::dropped_primitives, &ImportStats::welded_vertices, &ImportStats::degenerate,
+    &ImportStats::duplicates,      &ImportStats::sheets,          &ImportStats::unused_vertices,
+    &ImportStats::reoriented,      &ImportStats::inside_out,      &ImportStats::simplified_from,
+    &ImportStats::simplified_to,   &ImportStats::folds_before,    &ImportStats::folds_after,
+    &ImportStats::folds_repaired,  &ImportStats::crease_splits,   &ImportStats::output_vertices,
+    &ImportStats::output_triangles};
+
 class Writer {
 public:
     void u32(uint32_t v) { bytes(&v, 4); }
     void u64(uint64_t v) { bytes(&v, 8); }
+    void f64(double v) { bytes(&v, 8); }
     void text(const std::string& s) {
         u32(uint32_t(s.size()));
         bytes(s.data(), s.size());
@@ -43,9 +59,10 @@ public:
 
 class Reader {
 public:
-    Reader(const std::string& d) : data_(d) {}
+    explicit Reader(const std::string& d) : data_(d) {}
     bool u32(uint32_t& v) { return bytes(&v, 4); }
     bool u64(uint64_t& v) { return bytes(&v, 8); }
+    bool f64(double& v) { return bytes(&v, 8); }
     bool text(std::string& s) {
         uint32_t n;
         if (!u32(n) || n > left()) return false;
@@ -55,12 +72,12 @@ public:
     }
     bool bytes(void* p, size_t n) {
         if (n > left()) return false;
-        if (n == 0) return true;   // an empty mesh's arrays have no storage to copy into
         std::memcpy(p, data_.data() + pos_, n);
         pos_ += n;
         return true;
     }
     size_t left() const { return data_.size() - pos_; }
+    size_t read() const { return pos_; }
 
 private:
     const std::string& data_;
@@ -97,51 +114,83 @@ void test_fault() {
     }
 }
 
-// The child's side: reads, and writes the reply to `fd`. Its status is 0 when the reply was
-// written whole.
-int child(const ChildReader& reader, int fd) {
+// The child's side: the work, its steps written as they come, then the end of the reply. Its
+// status is 0 when the reply was written whole.
+int child(const ChildImport& work, int fd) {
+    bool written = true;
+    auto step = [fd, &written](const char* name, double done) {
+        Writer w;
+        w.u32(STEP);
+        w.text(name);
+        w.f64(done);
+        written = written && write_all(fd, w.data.data(), w.data.size());
+    };
     Writer w;
     try {
         test_fault();
-        Mesh mesh;
+        std::string text, error;
         ImportStats stats;
-        UpAxis up = UpAxis::PlusY;
-        std::string error;
-        if (!reader(mesh, stats, up, error)) {
-            w.u32(1);
+        if (!work(text, stats, error, step)) {
+            w.u32(MESSAGE);
             w.text(error);
         } else {
-            w.u32(0);
+            w.u32(RESULT);
+            w.text(text);
             w.text(stats.format);
-            w.u64(stats.objects);
-            w.u64(stats.dropped_primitives);
-            w.u32(uint32_t(up));
-            w.u64(mesh.vertex_count());
-            w.u64(mesh.triangle_count());
-            w.bytes(mesh.positions.data(), mesh.positions.size() * sizeof(float));
-            w.bytes(mesh.triangles.data(), mesh.triangles.size() * sizeof(uint32_t));
-            w.u64(mesh.colours.size());
-            for (const std::string& colour : mesh.colours) w.text(colour);
-            if (!mesh.colours.empty()) w.bytes(mesh.colour_of.data(), mesh.colour_of.size() * sizeof(uint32_t));
+            w.u32(uint32_t(stats.up));
+            w.f64(stats.scale);
+            for (size_t ImportStats::*count : COUNTS) w.u64(stats.*count);
         }
     } catch (const std::bad_alloc&) {
         w = Writer{};
-        w.u32(2);
-        w.text("");
+        w.u32(OUT_OF_MEMORY);
     } catch (const std::exception& e) {
         w = Writer{};
-        w.u32(1);
+        w.u32(MESSAGE);
         w.text(e.what());
     }
-    return write_all(fd, w.data.data(), w.data.size()) ? 0 : 3;
+    return written && write_all(fd, w.data.data(), w.data.size()) ? 0 : 3;
 }
+
+// Takes the steps at the front of what the child sent so far, and shows them.
+class Steps {
+public:
+    explicit Steps(const ProgressFn& progress) : progress_(progress) {}
+    void take(std::string& out) {
+        for (;;) {
+            Reader r(out);
+            uint32_t kind;
+            std::string name;
+            double done;
+            if (!r.u32(kind) || kind != STEP || !r.text(name) || !r.f64(done)) return;
+            out.erase(0, r.read());
+            last_ = name;
+            if (progress_) progress_(name.c_str(), done);
+        }
+    }
+    // While the child is still reading, a share that creeps towards 0.3.
+    void waiting() {
+        if (last_ != "reading" || !progress_) return;
+        reading_ += (0.3 - reading_) * 0.05;
+        progress_("reading", reading_);
+    }
+
+    // The step the child is in: the last one it named, "reading" before the first.
+    const std::string& now() const { return last_; }
+
+private:
+    const ProgressFn& progress_;
+    std::string last_ = "reading";
+    double reading_ = 0;
+};
 
 }  // namespace
 
 bool sandbox_limits_memory() { return child_limits_memory(); }
 
-bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& mesh, ImportStats& stats,
-                    UpAxis& guessed_up, std::string& error, const std::function<void()>& waiting) {
+bool sandboxed_import(const ChildImport& work, const ImportLimits& limits, std::string& text, ImportStats& stats,
+                      std::string& error, const ProgressFn& progress) {
+    Steps steps(progress);
     ChildOptions options;
     options.core_dump = false;
     options.limits.timeout_ms = int(std::ceil(limits.seconds * 1000));
@@ -149,79 +198,59 @@ bool sandboxed_read(const ChildReader& reader, const ReadLimits& limits, Mesh& m
     options.limits.memory_mb = limits.memory_mb;
     options.limits.output_kept = MAX_REPLY_BYTES;
     options.limits.stop_when_cut = true;
-    options.waiting = waiting;
-    ChildResult run = child_call([&reader](int fd) { return child(reader, fd); }, options);
-    const bool too_long = run.timed_out, too_big = run.cut;
-    const int status = run.status;
+    options.waiting = [&steps] { steps.waiting(); };
+    options.taking = [&steps](std::string& out) { steps.take(out); };
+    ChildResult run = child_call([&work](int fd) { return child(work, fd); }, options);
+
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", limits.seconds);
-    if (too_long) {
-        error = std::string("the reader took longer than ") + seconds + " s and was stopped";
+    const std::string stopped = " and was stopped while " + steps.now();
+    if (run.timed_out) {
+        error = std::string("the import took longer than ") + seconds + " s" + stopped;
         return false;
     }
-    if (too_big) {
-        error = "the reader's result is too large";
+    if (run.cut) {
+        error = "the import's result is too large";
         return false;
     }
-    if (status > 128) {
-        int sig = status - 128;
+    if (run.status > 128) {
+        int sig = run.status - 128;
         if (sig == SIGXCPU) {
-            error = std::string("the reader used more than ") + seconds + " s of processor time and was stopped";
+            error = std::string("the import used more than ") + seconds + " s of processor time" + stopped;
         } else {
-            error = "the reader crashed on this file (signal " + std::to_string(sig) + ", " + strsignal(sig) + ")";
+            error = "the import crashed on this file while " + steps.now() + " (signal " + std::to_string(sig) + ", " +
+                    strsignal(sig) + ")";
         }
         return false;
     }
     Reader r(run.out);
     uint32_t kind = 99;
-    if (status != 0 || !r.u32(kind) || kind > 2) {
-        error = "the reader ended without a result (status " + std::to_string(status) + ")";
+    if (run.status != 0 || !r.u32(kind) || kind == STEP || kind > OUT_OF_MEMORY) {
+        error = "the import ended without a result (status " + std::to_string(run.status) + ")";
         return false;
     }
-    if (kind == 2) {
-        error = "the reader needed more than " + std::to_string(limits.memory_mb) + " MB of memory and was stopped";
+    if (kind == OUT_OF_MEMORY) {
+        error = "the import needed more than " + std::to_string(limits.memory_mb) + " MB of memory" + stopped;
         return false;
     }
-    if (kind == 1) {
+    if (kind == MESSAGE) {
         std::string message;
         r.text(message);
-        error = message.empty() ? "the reader failed" : message;
+        error = message.empty() ? "the import failed" : message;
         return false;
     }
-    uint64_t objects, dropped, vertices, triangles;
-    uint32_t up;
-    if (!r.text(stats.format) || !r.u64(objects) || !r.u64(dropped) || !r.u32(up) || !r.u64(vertices) ||
-        !r.u64(triangles) || up > uint32_t(UpAxis::MinusZ) || vertices > r.left() / 12 ||
-        triangles > r.left() / 12 || r.left() < vertices * 12 + triangles * 12) {
-        error = "the reader's result is broken";
+    uint32_t up = 0;
+    bool whole = r.text(text) && r.text(stats.format) && r.u32(up) && up <= uint32_t(UpAxis::MinusZ) &&
+                 r.f64(stats.scale);
+    for (size_t ImportStats::*count : COUNTS) {
+        uint64_t value = 0;
+        whole = whole && r.u64(value);
+        stats.*count = size_t(value);
+    }
+    if (!whole || r.left() != 0) {
+        error = "the import's result is broken";
         return false;
     }
-    stats.objects = objects;
-    stats.dropped_primitives = dropped;
-    guessed_up = UpAxis(up);
-    mesh.positions.resize(3 * vertices);
-    mesh.triangles.resize(3 * triangles);
-    r.bytes(mesh.positions.data(), mesh.positions.size() * sizeof(float));
-    r.bytes(mesh.triangles.data(), mesh.triangles.size() * sizeof(uint32_t));
-    bool broken = false;
-    for (uint32_t c : mesh.triangles) broken = broken || c >= vertices;
-    uint64_t colours = 0;
-    broken = broken || !r.u64(colours) || colours > r.left() / 4;
-    for (uint64_t i = 0; !broken && i < colours; i++) {
-        mesh.colours.emplace_back();
-        broken = !r.text(mesh.colours.back());
-    }
-    if (!broken && colours > 0) {
-        broken = r.left() != triangles * 4;
-        if (!broken) {
-            mesh.colour_of.resize(triangles);
-            r.bytes(mesh.colour_of.data(), mesh.colour_of.size() * sizeof(uint32_t));
-            for (uint32_t c : mesh.colour_of) broken = broken || c >= colours;
-        }
-    }
-    if (broken || r.left() != 0) {
-        error = "the reader's result is broken";
-        return false;
-    }
+    stats.up = UpAxis(up);
     return true;
 }

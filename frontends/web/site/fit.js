@@ -1,6 +1,7 @@
 // Sizes the page's monitor and canvas: the monitor (#monitor) takes the largest 4:3 box that
 // fits the width of its column and the visible window's height below its top, so the whole
-// picture shows without scrolling and the controls come below it; in full screen, the whole
+// picture shows without scrolling and the controls come below it (the touch bar, when it
+// shows, right under the picture and within the window too); in full screen, the whole
 // screen. In that box the canvas shows its picture at 4:3, scaled by the largest whole number
 // that fits, with sharp pixels (a 320 x 200 picture becomes 960 x 720, each row drawn three or
 // four times, none dropped), or, where the box is smaller than the picture, shrunk smoothly
@@ -19,7 +20,9 @@ function glintorbFit(monitor, canvas) {
     } else {
       const column = monitor.parentElement.clientWidth;
       const top = monitor.getBoundingClientRect().top + window.scrollY;
-      const below = window.innerHeight - top - MARGIN_PX;
+      const bar = document.getElementById('touchbar');
+      const barHeight = bar && !bar.hidden ? bar.offsetHeight : 0;
+      const below = window.innerHeight - top - MARGIN_PX - barHeight;
       width = Math.max(SMALLEST_WIDTH_PX, Math.floor(Math.min(column, below * 4 / 3)));
       height = width * 3 / 4;
       monitor.style.width = `${width}px`;

@@ -158,7 +158,9 @@ async function importModel({ format, extension, name, data, companions }) {
   for (const file of companions) files.AddFile(file.name, new Uint8Array(file.data));
   const read = assimp.ConvertFileList(files, 'glb2');
   if (!read.IsSuccess() || read.FileCount() === 0) {
-    return refused(`${name}: ${format}: the file cannot be read (${read.GetErrorCode()})`);
+    const parts = companions.length ? '' :
+      '; a model kept in several files (a glTF file and its .bin) is read when they are picked together';
+    return refused(`${name}: ${format}: the file cannot be read (${read.GetErrorCode()})${parts}`);
   }
   const mesh = flatten(read.GetFile(0).GetContent(), Module._web_import_max_triangles());
   if (typeof mesh === 'string') return refused(`${name}: ${format}: ${mesh}`);

@@ -99,7 +99,9 @@
 
   // What runs: 'working' (before the program starts), 'running', 'ended' (status 0) or
   // 'failed'.
+  let statusText = '';        // the status line's words, without what is awaited
   function setStatus(text, kind) {
+    statusText = text;
     status.textContent = text;
     status.className = kind;
   }
@@ -109,6 +111,11 @@
 
   function ended(code, why) {
     running = false;
+    const bar = document.getElementById('touchbar');
+    if (!bar.hidden) {
+      bar.hidden = true;
+      fit();
+    }
     page.exitStatus = code;
     setStatus(why, code === 0 ? 'ended' : 'failed');
     again.hidden = false;
@@ -292,6 +299,7 @@
   function animationFrame() {
     if (!running) return;
     draw(false);
+    showAwaited();
     requestAnimationFrame(animationFrame);
   }
 
@@ -323,22 +331,30 @@
   }
 
   // ---- The mouse and touch on the canvas ------------------------------------------------
-  // The mouse as the window takes it: a left drag orbits, the wheel zooms, the right button
-  // toggles the wireframe (the canvas keeps no context menu). Touch plays the mouse: one finger
-  // drags as the left button, two fingers pinching apart or together turn the wheel one notch
-  // per PINCH_NOTCH_PX of change in their distance, and two fingers tapping together (down and
-  // up within TAP_MS, moving less than TAP_SLOP_PX) click the right button.
+  // The mouse as the window takes it: a left drag turns the model by the distance dragged, the
+  // wheel zooms by a share of the distance per notch, the right button toggles the wireframe
+  // (the canvas keeps no context menu); on the text screen a click answers the wait (a mode's
+  // line, or anywhere for "press a key"). Touch plays the mouse: one finger drags as the left
+  // button and taps the text screen, two fingers pinching apart or together zoom by the change
+  // in their distance, and two fingers tapping together (down and up within TAP_MS, moving
+  // less than TAP_SLOP_PX) click the right button. The program's translator does the counting.
   const WHEEL_NOTCH = [100, 3, 1];   // a notch in pixels, lines, pages (WheelEvent.deltaMode)
-  const PINCH_NOTCH_PX = 40;
   const TAP_MS = 300;
   const TAP_SLOP_PX = 10;
   const pointers = new Map();        // touching pointer id: its last position {x, y}
   let dragger = null;                // the touch that drags as the left button
   let pinch = null;                  // two fingers: {distance, start, moved}
-  let wheelRest = 0;                 // the part of a notch the wheel has turned so far
 
   const mouseButton = (which, pressed) => running && Module._web_mouse_button(which, pressed ? 1 : 0);
-  const mouseMotion = (dx, dy) => running && Module._web_mouse_motion(Math.round(dx), Math.round(dy), performance.now());
+  const mouseMotion = (dx, dy) => running && Module._web_mouse_motion(dx, dy);
+  // A press on the text screen, at its place on the canvas.
+  const textClick = (event) => {
+    if (!running) return;
+    const box = canvas.getBoundingClientRect();
+    if (box.width > 0 && box.height > 0) {
+      Module._web_text_click((event.clientX - box.left) / box.width, (event.clientY - box.top) / box.height);
+    }
+  };
   const fingersApart = () => {
     const [a, b] = [...pointers.values()];
     return Math.hypot(a.x - b.x, a.y - b.y);
@@ -349,13 +365,21 @@
   // The mouse: its own events, which report every button (pointer events report only the
   // first of buttons held together); a button let go outside the canvas still counts.
   let mouseAt = null;
+  // The mouse events a browser makes up after a tap are left out: the touch has been taken.
+  let lastTouchMs = -Infinity;
+  const fromTouch = () => performance.now() - lastTouchMs < 1000;
   canvas.addEventListener('mousedown', (event) => {
     event.preventDefault();
+    if (fromTouch()) return;
     mouseAt = { x: event.clientX, y: event.clientY };
+    if (event.button === 0) textClick(event);
     mouseButton(event.button, true);
   });
-  window.addEventListener('mouseup', (event) => mouseButton(event.button, false));
+  window.addEventListener('mouseup', (event) => fromTouch() || mouseButton(event.button, false));
+  // A drag that leaves the page ends.
+  document.addEventListener('mouseout', (event) => event.relatedTarget === null && mouseButton(0, false));
   window.addEventListener('mousemove', (event) => {
+    if (fromTouch()) return;
     if (mouseAt === null) mouseAt = { x: event.clientX, y: event.clientY };
     const dx = event.clientX - mouseAt.x, dy = event.clientY - mouseAt.y;
     mouseAt = { x: event.clientX, y: event.clientY };
@@ -366,6 +390,7 @@
   canvas.addEventListener('pointerdown', (event) => {
     if (event.pointerType === 'mouse') return;
     event.preventDefault();
+    lastTouchMs = performance.now();
     try {
       canvas.setPointerCapture(event.pointerId);   // its moves keep coming off the canvas
     } catch (error) {
@@ -373,6 +398,7 @@
     }
     pointers.set(event.pointerId, { x: event.clientX, y: event.clientY });
     if (pointers.size === 1) {
+      textClick(event);
       dragger = event.pointerId;
       mouseButton(0, true);
     } else if (pointers.size === 2) {
@@ -390,11 +416,9 @@
       mouseMotion(dx, dy);
     } else if (pinch && pointers.size === 2) {
       pinch.moved += Math.hypot(dx, dy);
-      const notches = Math.trunc((fingersApart() - pinch.distance) / PINCH_NOTCH_PX);
-      if (notches !== 0 && running) {
-        Module._web_mouse_wheel(notches);
-        pinch.distance += notches * PINCH_NOTCH_PX;
-      }
+      const apart = fingersApart();
+      if (running) Module._web_pinch(apart - pinch.distance);
+      pinch.distance = apart;
     }
   });
   const pointerEnd = (event) => {
@@ -417,11 +441,51 @@
   canvas.addEventListener('pointercancel', pointerEnd);
   canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
-    wheelRest -= event.deltaY / (WHEEL_NOTCH[event.deltaMode] || 100);
-    const notches = Math.trunc(wheelRest);
-    wheelRest -= notches;
+    const notches = -event.deltaY / (WHEEL_NOTCH[event.deltaMode] || 100);
     if (notches !== 0 && running) Module._web_mouse_wheel(notches);
   }, { passive: false });
+
+  // ---- The touch bar: what a keyboard would answer, for touch screens ----------------------
+  // Under the picture while the program waits or draws: the five modes at the menu, Continue
+  // at "press a key", Wireframe and End (Escape) while drawing. Shown where the device has a
+  // touch screen, or from the first touch on the page.
+  const touchBar = document.getElementById('touchbar');
+  const touchCapable = () => navigator.maxTouchPoints > 0 || matchMedia('(any-pointer: coarse)').matches;
+  let touched = false;
+  document.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') touched = true;
+  }, { capture: true });
+  const tapKey = (code, key) => {
+    Module.ccall('web_key', null, ['string', 'string', 'number'], [code, key, 1]);
+    Module.ccall('web_key', null, ['string', 'string', 'number'], [code, key, 0]);
+  };
+  touchBar.addEventListener('click', (event) => {
+    const button = event.target.closest('button');
+    if (!button || !running) return;
+    const what = button.dataset.key;
+    if (/^[1-5]$/.test(what)) tapKey('Digit' + what, what);
+    else if (what === 'continue') tapKey('Enter', 'Enter');
+    else if (what === 'wireframe') Module._web_toggle_wireframe();
+    else if (what === 'end') Module._web_end_run();
+  });
+  const AWAITED = ['', 'menu', 'key', 'drawing'];
+  let awaitedShown = -1;
+  // At each animation frame: the status line names what is awaited, the touch bar offers it.
+  function showAwaited() {
+    const awaited = Module._web_awaited();
+    if (awaited !== awaitedShown && status.className === 'running') {
+      const prompt = awaited === 1 || awaited === 2 ? Module.UTF8ToString(Module._web_prompt()) : '';
+      status.textContent = prompt ? `${statusText}: ${prompt}` : statusText;
+    }
+    const barWanted = touched || touchCapable();   // kept while busy, so the picture stays put
+    if (touchBar.hidden === barWanted) {
+      touchBar.hidden = !barWanted;
+      fit();
+    }
+    touchBar.dataset.awaited = AWAITED[awaited];
+    awaitedShown = awaited;
+    page.awaited = AWAITED[awaited];
+  }
 
   // ---- Starting the program --------------------------------------------------------------
   function programArguments(picked) {
