@@ -13,6 +13,7 @@ PACKAGES := cmake make g++ pkg-config libpng-dev libsdl2-dev libjpeg-dev libimag
             googletest libgtest-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
             xvfb xauth xdotool imagemagick libx11-dev \
             libgif-dev dpkg-dev lintian shared-mime-info desktop-file-utils libglib2.0-bin \
+            libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg \
             zlib1g-dev console-setup-linux \
             libassimp-dev libmeshoptimizer-dev assimp-testmodels \
             emscripten chromium chromium-driver python3-selenium

@@ -1,9 +1,10 @@
 # Every file the build compiles, by part, relative to the project's root. The native build and
 # the web page's build (frontends/web/CMakeLists.txt) both take their files from these lists.
 #
-# A NEW .cpp OR .h GOES INTO ITS LIST HERE (the import's into tools/import/sources.cmake): the
-# configuration stops, naming the file, while any .cpp under the source folders or any .h of
-# the layers is in no list (glintorb_check_listed below), so a merge cannot drop a file quietly.
+# A NEW FILE GOES INTO ITS LIST HERE (the import's into tools/import/sources.cmake): the
+# configuration stops, naming the file, while any .cpp under the source folders, any .h of the
+# layers, or any file of the web page's site/, data/*.plg or docs/man/ is in no list
+# (glintorb_check_listed below), so that a merge cannot drop a file quietly.
 
 # The emulated PC's devices, in every build.
 set(GLINTORB_DEVICE_SOURCES
@@ -62,7 +63,8 @@ set(GLINTORB_LOGIC_SOURCES
 set(GLINTORB_VECTOR_SPAN_X86_SOURCES render/vector_span/x86.cpp)
 set(GLINTORB_VECTOR_SPAN_NONE_SOURCES render/vector_span/none.cpp)
 
-# The front ends' shared helpers, and the GIF encoder with giflib or its stand-in without.
+# The front ends' shared helpers, and the GIF and video encoders with giflib and FFmpeg or their
+# stand-ins without.
 set(GLINTORB_FRONTEND_COMMON_SOURCES
   frontends/common/aspect.cpp
   frontends/common/child.cpp
@@ -73,6 +75,7 @@ set(GLINTORB_FRONTEND_COMMON_SOURCES
   frontends/common/headless_job.cpp
   frontends/common/keyscript.cpp
   frontends/common/map_choice.cpp
+  frontends/common/map_folder.cpp
   frontends/common/model_import.cpp
   frontends/common/mouse.cpp
   frontends/common/options.cpp
@@ -90,6 +93,8 @@ set(GLINTORB_FRONTEND_COMMON_SOURCES
 
 set(GLINTORB_GIF_ENCODER_SOURCES frontends/common/gif_encoder.cpp)
 set(GLINTORB_NO_GIF_ENCODER_SOURCES frontends/common/no_gif_encoder.cpp)
+set(GLINTORB_VIDEO_ENCODER_SOURCES frontends/common/video_encoder.cpp)
+set(GLINTORB_NO_VIDEO_ENCODER_SOURCES frontends/common/no_video_encoder.cpp)
 
 # Of those, what the web page builds: the key table, the options and the start with the program's
 # command line, the text screen and its font table, the mouse's translation into keys, what the
@@ -97,10 +102,12 @@ set(GLINTORB_NO_GIF_ENCODER_SOURCES frontends/common/no_gif_encoder.cpp)
 set(GLINTORB_WEB_COMMON_SOURCES
   frontends/common/console_prompt.cpp
   frontends/common/font_table.cpp
+  frontends/common/map_folder.cpp
   frontends/common/mouse.cpp
   frontends/common/options.cpp
   frontends/common/program_args.cpp
   frontends/common/set1_keys.cpp
+  frontends/common/shared_files.cpp
   frontends/common/start.cpp
   frontends/common/text_screen.cpp
 )
@@ -206,6 +213,7 @@ set(GLINTORB_FRONTEND_COMMON_HEADERS
   frontends/common/headless_job.h
   frontends/common/keyscript.h
   frontends/common/map_choice.h
+  frontends/common/map_folder.h
   frontends/common/model_import.h
   frontends/common/mouse.h
   frontends/common/options.h
@@ -219,6 +227,7 @@ set(GLINTORB_FRONTEND_COMMON_HEADERS
   frontends/common/shared_files.h
   frontends/common/start.h
   frontends/common/text_screen.h
+  frontends/common/video_encoder.h
 )
 
 # (The tools' headers.)
@@ -283,6 +292,7 @@ set(GLINTORB_TEST_FRONTENDS_SOURCES
   tests/frontends/console_prompt_test.cpp
   tests/frontends/handoff_test.cpp
   tests/frontends/map_choice_test.cpp
+  tests/frontends/map_folder_test.cpp
   tests/frontends/mouse_test.cpp
   tests/frontends/options_test.cpp
   tests/frontends/output_file_test.cpp
@@ -317,7 +327,12 @@ set(GLINTORB_TEST_PERF_SOURCES
   tests/perf/threads_test.cpp
   tests/perf/tuner_test.cpp
 )
-set(GLINTORB_TEST_PICTURES_SOURCES tests/pictures/framing_test.cpp tests/pictures/turntable_gif_test.cpp)
+set(GLINTORB_TEST_PICTURES_SOURCES
+  tests/pictures/framing_test.cpp
+  tests/pictures/recording_formats_test.cpp
+  tests/pictures/turntable_gif_test.cpp
+  tests/pictures/turntable_video_test.cpp
+)
 set(GLINTORB_TEST_RECORDING_SOURCES tests/recording/gif_test.cpp tests/recording/record_run_test.cpp)
 set(GLINTORB_TEST_RENDER_SOURCES
   tests/render/clip_test.cpp
@@ -338,6 +353,7 @@ set(GLINTORB_TEST_WINDOW_SOURCES
   tests/window/window_gif_test.cpp
   tests/window/window_parts_test.cpp
   tests/window/window_run_test.cpp
+  tests/window/window_video_test.cpp
   tests/window/xsession.cpp
 )
 set(GLINTORB_TEST_SUPPORT_SOURCES tests/support/support.cpp)
@@ -377,6 +393,7 @@ set(GLINTORB_PAGE_FILES
   frontends/web/site/import-worker.js
   frontends/web/site/import.js
   frontends/web/site/index.html
+  frontends/web/site/look-picker.js
   frontends/web/site/page.css
   frontends/web/site/page.js
   frontends/web/site/pictures.js
@@ -416,10 +433,15 @@ function(glintorb_check_listed)
     COMMAND find driver scene render display envmapfile platform frontends tools -name *.h
     COMMAND sort
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE headers)
+  # The page's own files, the bundled models and the man pages, which are copied as listed.
+  execute_process(
+    COMMAND find frontends/web/site data docs/man -type f ( -path frontends/web/site/* -o -name *.plg -o -name *.1 )
+    COMMAND sort
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE copied)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cannot list the source tree to check cmake/sources.cmake (find: ${status})")
   endif()
-  string(REPLACE "\n" ";" found "${sources}${headers}")
+  string(REPLACE "\n" ";" found "${sources}${headers}${copied}")
   set(missing "")
   foreach(file ${found})
     if(NOT file IN_LIST listed)

@@ -73,10 +73,9 @@ std::string looks_list() {
     return names.empty() ? "none are installed" : "the looks: " + names;
 }
 
-// The run's private map folder and the folder it started in, once the run has moved; removed
-// when the process ends, however the program ends it (it may call exit anywhere).
+// The run's private map folder, once the run has moved; removed when the process ends,
+// however the program ends it (it may call exit anywhere).
 std::string map_folder;
-std::string started_in;
 
 void remove_map_folder() {
     if (map_folder.empty()) return;
@@ -125,13 +124,8 @@ bool ChosenMap::prepare(ProgramArguments& program) {
         std::fprintf(stderr, "%s: --map: cannot change to %s: %s\n", program_, map_folder.c_str(), std::strerror(errno));
         return false;
     }
-    started_in = here;
+    map_output_moved_from(here);
     return true;
-}
-
-std::string map_output_path(const std::string& name) {
-    if (started_in.empty() || name.empty() || fs::path(name).is_absolute()) return name;
-    return (fs::path(started_in) / name).string();
 }
 
 std::vector<std::string> map_look_names() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "frontends/common/map_folder.h"
 #include "frontends/common/options.h"
 #include "frontends/common/start.h"
 
@@ -49,7 +50,4 @@ private:
     bool given_ = false;
 };
 
-// A file the front end writes (a screenshot, a recording), named as the person named it: the
-// name as it stands, or against the folder the run started in when the run has moved beside a
-// chosen map and the name is relative.
-std::string map_output_path(const std::string& name);
+// The files the front end writes stay where the run started: map_output_path (map_folder.h).

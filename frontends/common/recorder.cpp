@@ -2,10 +2,12 @@
 #include "frontends/common/recorder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "frontends/common/aspect.h"
 #include "frontends/common/gif_encoder.h"
+#include "frontends/common/video_encoder.h"
 #include "frontends/common/picture_scale.h"
 #include "frontends/common/png_image.h"
 #include "platform/video.h"
@@ -21,13 +23,33 @@ uint64_t record_time_cs(uint64_t k, int presentations_per_second) {
     return (k * 200 + rate) / (2 * rate);
 }
 
-std::unique_ptr<FrameEncoder> make_recording_encoder(const std::string&, std::string* error) {
+VideoFormat video_format_of(const std::string& path) {
+    auto ends_with = [&](const char* ending) {
+        size_t n = std::strlen(ending);
+        if (path.size() < n) return false;
+        for (size_t i = 0; i < n; i++) {
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != ending[i]) return false;
+        }
+        return true;
+    };
+    if (ends_with(".mp4")) return VideoFormat::MP4;
+    if (ends_with(".webm")) return VideoFormat::WEBM;
+    return VideoFormat::NONE;
+}
+
+std::string recording_unavailable(const std::string& path) {
+    if (video_format_of(path) != VideoFormat::NONE) return video_recording_built() ? "" : VIDEO_NOT_BUILT;
+    return gif_recording_built() ? "" : GIF_NOT_BUILT;
+}
+
+std::unique_ptr<FrameEncoder> make_recording_encoder(const std::string& path, int video_crf, std::string* error) {
+    if (video_format_of(path) != VideoFormat::NONE) return make_video_encoder(path, video_crf, error);
     return make_gif_encoder(error);
 }
 
 bool Recorder::start(const std::string& path, const Options& options, std::string* error) {
     abandon();
-    std::unique_ptr<FrameEncoder> encoder = make_recording_encoder(path, error);
+    std::unique_ptr<FrameEncoder> encoder = make_recording_encoder(path, options.video_crf, error);
     if (!encoder) return false;
     return start(path, options, std::move(encoder), error);
 }

@@ -67,9 +67,17 @@ public:
     virtual int frames() const = 0;
 };
 
-// The encoder for an output named PATH (a GIF, the one format so far), or none with the
-// reason in `error` when this build cannot write it.
-std::unique_ptr<FrameEncoder> make_recording_encoder(const std::string& path, std::string* error);
+// The formats of recordings, by the ending of the file's name: ".mp4" (H.264) and ".webm"
+// (VP9) in any case are videos (video_encoder.h), every other name a GIF (gif_encoder.h).
+enum class VideoFormat { NONE, MP4, WEBM };
+VideoFormat video_format_of(const std::string& path);
+
+// Why this build cannot record to PATH (no giflib for a GIF, no FFmpeg for a video), or "".
+std::string recording_unavailable(const std::string& path);
+
+// The encoder for an output named PATH, a video with `video_crf` as its quality (0: the
+// format's default), or none with the reason in `error` when this build cannot write it.
+std::unique_ptr<FrameEncoder> make_recording_encoder(const std::string& path, int video_crf, std::string* error);
 
 // ---- A recording ------------------------------------------------------------------------------
 // Presentations in, frames out, under the timing rule above: one frame for each kept
@@ -80,6 +88,7 @@ public:
         int presentations_per_second = RECORD_DEFAULT_RATE_HZ;
         bool native = false;           // keep 320 x 200 rather than show it at 4:3
         int width = 0;                 // scale to this width (0: the mode's own)
+        int video_crf = 0;             // a video's quality (video_encoder.h; 0: the default)
     };
 
     // Starts a recording into `path` with the encoder for its name (or the one given); the

@@ -1,13 +1,46 @@
 // The front ends' start (start.h).
 #include "frontends/common/start.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
 #include "driver/driver.h"
+#include "frontends/common/map_folder.h"
+#include "frontends/common/shared_files.h"
 #include "platform/machine.h"
 #include "render/workers.h"
 
 static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worker counts");
 
 int FrontEnd::prepare(std::vector<std::string>&) { return START_GO_ON; }
+
+namespace {
+
+// Step 3c: the move to the folder of the env.map the run reads, when the current folder has
+// none. False when the move failed (it said why).
+bool move_beside_map(const char* program, ProgramArguments& arguments) {
+    std::error_code no_folder;
+    std::string here = std::filesystem::current_path(no_folder).string();
+    if (no_folder) return true;   // the program says what it misses
+    const char* model = arguments.first();
+    MapFolder choice = map_folder_for(model != nullptr ? model : "", here, shared_folder());
+    if (choice.folder.empty()) return true;
+    if (chdir(choice.folder.c_str()) != 0) {
+        std::fprintf(stderr, "%s: cannot change to %s: %s\n", program, choice.folder.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::fprintf(stderr, "%s: no env.map in %s: using the one %s, %s\n", program, here.c_str(), choice.whose,
+                 choice.map.c_str());
+    if (model != nullptr) arguments.set_first(choice.model);
+    map_output_moved_from(here);
+    return true;
+}
+
+}  // namespace
 
 int FrontEnd::run(ProgramArguments& program) { return machine_run(glintorb_main, program.argc(), program.argv()); }
 
@@ -27,6 +60,7 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
 
     ProgramArguments program(std::move(arguments));
     if (plan.map != nullptr && !plan.map->prepare(program)) return 1;
+    if (plan.find_map && !move_beside_map(plan.command.program, program)) return 1;
     if (plan.import != nullptr && !plan.import->prepare(program)) return 1;
 
     front_end.console();

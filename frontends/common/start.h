@@ -8,6 +8,10 @@
 //      say, the program's arguments as it hands them on;
 //   3b. where the front end has one, the map hand-off (--map: the run moved into a private
 //      folder holding the chosen map as env.map);
+//   3c. where the front end asks for it (StartPlan::find_map) and the run has not moved
+//      already, the folder the run reads env.map from (map_folder.h): from a folder without
+//      one the run moves beside the model's or the installed one and says so on standard
+//      error; files the person names stay where they were started (map_output_path);
 //   4. the model import hand-off (a model in another format becomes a temporary PLG file);
 //   5. the console (FrontEnd::console);
 //   6. the machine attached to the front end's surroundings;
@@ -67,6 +71,7 @@ struct StartPlan {
     ModelHandOff* import = nullptr;      // none: no --import-option and no hand-off
     MapHandOff* map = nullptr;           // none: no --map
     uint32_t default_threads = 0;        // without --threads (0: the renderer's own choice)
+    bool find_map = false;               // step 3c: env.map's folder chosen for the run
 };
 
 // Steps 1 to 7; answers the status for main to return.

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "frontends/common/framing.h"
-#include "frontends/common/gif_encoder.h"
 #include "frontends/common/recorder.h"
+#include "frontends/common/video_encoder.h"
 #include "frontends/common/keyscript.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
@@ -325,7 +325,6 @@ std::string take_shot(const std::string& shot) {
 
 // --record FROM-TO:FILE
 std::string take_recording(const std::string& record) {
-    if (!gif_recording_built()) return "--record: " + std::string(GIF_NOT_BUILT);
     size_t dash = record.find('-'), colon = record.find(':');
     uint32_t from = 0, to = 0;
     if (dash == std::string::npos || colon == std::string::npos || dash > colon || colon + 1 == record.size() ||
@@ -334,6 +333,7 @@ std::string take_recording(const std::string& record) {
         return "--record takes FROM-TO:FILE with 1 <= FROM <= TO";
     }
     std::string path = record.substr(colon + 1);
+    if (std::string missing = recording_unavailable(path); !missing.empty()) return "--record " + path + ": " + missing;
     for (const Recording& other : headless.recordings) {
         if (other.path == path) return "--record names " + other.path + " twice";
     }
@@ -374,13 +374,20 @@ OptionAction number(unsigned long low, unsigned long high, int base, std::string
 
 const std::vector<Option> OPTIONS = {
     {{"--shot"}, "K:FILE", "write the screen as a PNG right after the K-th presentation", take_shot},
-    {{"--record"}, "FROM-TO:FILE", "write presentations FROM to TO as an animated GIF (several allowed)",
+    {{"--record"}, "FROM-TO:FILE",
+     "write presentations FROM to TO as an MP4 (H.264) or WebM (VP9) video\n"
+     "when FILE ends in .mp4 or .webm, else as an animated GIF (several allowed)",
      take_recording},
     {{"--record-native"}, "", "keep 320x200 recordings at 200 rows (default: 240, as shown at 4:3)",
      option_set(headless.record_options.native)},
     {{"--record-rate"}, "HZ", "presentations per second the recordings play at (default 60)",
      number(1, RECORD_MAX_RATE_HZ, 10, "--record-rate takes 1 to 1000 presentations per second",
             [](unsigned long n) { headless.record_options.presentations_per_second = int(n); })},
+    {{"--record-quality"}, "CRF",
+     "an MP4 or WebM recording's constant rate factor, lower is better\n"
+     "and larger: 1 to 51 for MP4 (default 18), 1 to 63 for WebM (default 30)",
+     number(1, VIDEO_MAX_CRF, 10, "--record-quality takes 1 to 63",
+            [](unsigned long n) { headless.record_options.video_crf = int(n); })},
     {{"--record-width"}, "PIXELS", "scale the recordings to this width (default: the mode's own)",
      number(1, 65535, 10, "--record-width takes 1 to 65535 pixels",
             [](unsigned long n) { headless.record_options.width = int(n); })},
@@ -445,5 +452,6 @@ int main(int argc, char** argv) {
                     "Machine options:\n",
                     OPTIONS, ""},
                    &model_import, &chosen_map};
+    plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), headless);
 }

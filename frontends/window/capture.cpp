@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "frontends/common/gif_encoder.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/png_image.h"
 #include "frontends/window/shape.h"
@@ -28,11 +27,11 @@ void WindowCapture::save_screen(const VisibleScreen& shown) const {
     }
 }
 
-// A build without GIF recording says so instead.
+// A build that cannot write the format says so instead.
 bool WindowCapture::start_recording(const VisibleScreen& shown, bool graphics, int rate_hz, uint64_t refresh) {
     FILE* messages = console_host_stderr();
-    if (!gif_recording_built()) {
-        std::fprintf(messages, "glintorb: F9: %s\n", GIF_NOT_BUILT);
+    if (std::string missing = recording_unavailable("." + record_format_); !missing.empty()) {
+        std::fprintf(messages, "glintorb: F9: %s\n", missing.c_str());
         return false;
     }
     if (!graphics) {
@@ -40,9 +39,11 @@ bool WindowCapture::start_recording(const VisibleScreen& shown, bool graphics, i
         return false;
     }
     const std::string folder = map_output_path(folder_);
-    std::string name = shape_numbered_name(folder, "gif");
+    const char* format = record_format_.c_str();
+    std::string name = shape_numbered_name(folder, format);
     if (name.empty()) {
-        std::fputs("glintorb: no recording: glintorb-0001.gif to glintorb-99999.gif all exist\n", messages);
+        std::fprintf(messages, "glintorb: no recording: glintorb-0001.%s to glintorb-99999.%s all exist\n", format,
+                     format);
         return false;
     }
     std::string path = folder == "." ? name : folder + "/" + name;

@@ -1,5 +1,5 @@
 // F12 and F9: the screen the window shows as numbered screenshots (glintorb-0001.png...) and
-// recordings (glintorb-0001.gif...) in the folder glintorb started in, with what happened said
+// recordings (glintorb-0001.mp4..., or the format chosen) in the folder glintorb started in, with what happened said
 // on standard error. Window thread only; the event loop says when, and sets the title when a
 // recording starts or ends.
 #pragma once
@@ -12,7 +12,9 @@
 
 class WindowCapture {
 public:
-    explicit WindowCapture(const std::string& folder) : folder_(folder) {}
+    // `record_format`: F9's, the recordings' file name ending ("mp4", "webm", "gif").
+    WindowCapture(const std::string& folder, const std::string& record_format)
+        : folder_(folder), record_format_(record_format) {}
 
     // F12: `shown` as an indexed PNG.
     void save_screen(const VisibleScreen& shown) const;
@@ -34,5 +36,6 @@ public:
 
 private:
     std::string folder_;   // the folder glintorb started in
+    std::string record_format_;
     Recorder recorder_;
 };

@@ -25,6 +25,7 @@ struct WindowOptions {
     std::string screenshot_folder = ".";
     const ConsoleFont* font = nullptr;
     MouseSettings mouse;
+    std::string record_format = "mp4";   // F9's: the file name's ending
 };
 
 class WindowThread {
@@ -32,7 +33,7 @@ public:
     WindowThread(MonitorHandoff& handoff, WindowSurroundings& surroundings, std::atomic<bool>& close_requested,
                  const WindowOptions& options)
         : handoff_(handoff), close_requested_(close_requested), options_(options),
-          input_(window_, surroundings, options.mouse), capture_(options.screenshot_folder) {}
+          input_(window_, surroundings, options.mouse), capture_(options.screenshot_folder, options.record_format) {}
 
     // Opens the window on the text screen, then runs until the program ends (and, when it
     // holds the last screen, until a key or a close), then closes the window. SDL itself is

@@ -1,4 +1,4 @@
-// Model arguments from file managers, and where a run starts.
+// Model arguments from file managers, and the bundled model.
 #include "frontends/window/launch.h"
 
 #include <cctype>
@@ -75,13 +75,8 @@ bool launch_model_path(const std::string& argument, std::string& path, std::stri
     return true;
 }
 
-LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& here,
-                       const std::string& share_folder) {
+LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& share) {
     std::error_code ignored;
-    auto has_map = [&](const std::filesystem::path& folder) {
-        return std::filesystem::exists(folder / "env.map", ignored);
-    };
-    const std::string share = !share_folder.empty() && has_map(share_folder) ? share_folder : "";
     LaunchPlan plan;
     plan.arguments = arguments;
     if (!plan.arguments.empty()) {
@@ -92,23 +87,11 @@ LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, 
         if (path != model) plan.title_model = std::filesystem::path(path).filename().string();
         model = path;
     }
-    if (console) return plan;
-    if (plan.arguments.empty()) {
-        if (share.empty()) return plan;   // the program says what it needs
-        plan.arguments.push_back((std::filesystem::path(share) / LAUNCH_DEFAULT_MODEL).string());
-        plan.title_model = LAUNCH_DEFAULT_MODEL;
+    if (console || !plan.arguments.empty() || share.empty() ||
+        !std::filesystem::exists(std::filesystem::path(share) / "env.map", ignored)) {
+        return plan;   // without a model the program says what it needs
     }
-    if (has_map(here)) return plan;
-    std::string model = launch_absolute_model(plan.arguments[0], here);
-    std::filesystem::path model_folder = std::filesystem::path(model).parent_path();
-    if (has_map(model_folder)) {
-        plan.folder = model_folder.string();
-    } else if (!share.empty()) {
-        plan.folder = share;
-    } else {
-        return plan;
-    }
-    plan.arguments[0] = model;
-    plan.screenshot_folder = here;
+    plan.arguments.push_back((std::filesystem::path(share) / LAUNCH_DEFAULT_MODEL).string());
+    plan.title_model = LAUNCH_DEFAULT_MODEL;
     return plan;
 }

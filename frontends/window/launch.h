@@ -1,12 +1,11 @@
 // How the window front end finds what to show when a desktop starts it: the model named as a
-// file manager names it (a path or a file: URI), the bundled default model and the default
-// map of the installation's share folder.
+// file manager names it (a path or a file: URI) and the bundled default model of the
+// installation's share folder.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "frontends/common/program_args.h"   // launch_absolute_model
 
 // The file a model argument names: a path as it stands, or the path of a "file:" URI
 // (file:///path or file://localhost/path, percent-decoded). Any other URI, a file URI of
@@ -16,24 +15,18 @@ bool launch_model_path(const std::string& argument, std::string& path, std::stri
 // The bundled model opened when a desktop starts glintorb without one.
 constexpr char LAUNCH_DEFAULT_MODEL[] = "knot.plg";
 
-// How a run starts: the program's arguments, the folder it runs in and what the window names.
+// How a run starts: the program's arguments and what the window names.
 struct LaunchPlan {
     std::vector<std::string> arguments;   // the program's arguments, the model first
     std::string title_model;              // the model as the title names it; empty: none
-    std::string folder;                   // the folder to run in; empty: the one started in
-    std::string screenshot_folder = ".";  // where F12 saves
     std::string error;                    // not empty: the arguments are refused, and why
 };
 
-// The plan for `arguments` given in folder `here`, with `share` the installation's share
-// folder (shared_files.h), where the default env.map and the bundled models are (empty, or a
-// folder without env.map: there is none):
+// The plan for `arguments`, with `share` the installation's share folder (shared_files.h),
+// where the default env.map and the bundled models are (empty, or a folder without env.map:
+// there is none):
 // - a file: URI becomes its path (the title names its file), another URI is refused;
-// - with a console (a terminal or a pipe on standard input) nothing else changes: the run is
-//   exactly as the arguments say;
-// - without one, no model means the bundled one of `share`, and a folder without env.map
-//   means running beside one: in the model's own folder if it has an env.map, else in
-//   `share` with the default map; the model's name is made absolute first, and screenshots
-//   still go to `here`.
-LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& here,
-                       const std::string& share);
+// - without a console (a terminal or a pipe on standard input), no model means the bundled
+//   one of `share`.
+// Which folder the run reads env.map from is the start's choice (frontends/common/map_folder.h).
+LaunchPlan launch_plan(const std::vector<std::string>& arguments, bool console, const std::string& share);

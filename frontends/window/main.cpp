@@ -33,6 +33,7 @@
 #include "frontends/common/model_import.h"
 #include "frontends/common/options.h"
 #include "frontends/common/psf_font.h"
+#include "frontends/common/recorder.h"
 #include "frontends/common/shared_files.h"
 #include "frontends/common/start.h"
 #include "platform/conio.h"
@@ -52,8 +53,8 @@ constexpr char USAGE[] =
     "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
     "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
     "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
-    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.gif\n"
-    "onwards; Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
+    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.mp4\n"
+    "onwards (--record-format); Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
     "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
     "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
     "one when the current folder has none, and keeps the last screen until a key or a close.\n"
@@ -87,6 +88,7 @@ class WindowFrontEnd : public FrontEnd {
 public:
     bool exit_at_end = false;
     bool check_display = false;
+    std::string record_format;   // --record-format; empty: MP4 where this build writes it, else GIF
 
     int prepare(std::vector<std::string>& arguments) override {
         // Titles are UTF-8 ("choose a mode: 1–5 or click"): X takes them in the locale's
@@ -108,18 +110,13 @@ public:
         if (check_display) return 0;
         SDL_StopTextInput();
 
-        // What the program is given: the model as the program can open it, in the folder it
-        // is to run in.
+        // What the program is given: the model as the program can open it (the start then
+        // chooses the folder it runs in, beside an env.map).
         bool console = console_on_standard_input();
-        std::error_code no_folder;
-        std::string here = std::filesystem::current_path(no_folder).string();
-        plan_ = launch_plan(arguments, console, no_folder ? "." : here, shared_folder());
+        plan_ = launch_plan(arguments, console, shared_folder());
         if (!plan_.error.empty()) {
             std::fprintf(stderr, "glintorb: %s\n", plan_.error.c_str());
             return 1;
-        }
-        if (!plan_.folder.empty() && chdir(plan_.folder.c_str()) != 0) {
-            std::fprintf(stderr, "glintorb: cannot change to %s: %s\n", plan_.folder.c_str(), std::strerror(errno));
         }
         arguments = plan_.arguments;
 
@@ -131,8 +128,12 @@ public:
         }
         options_.model = plan_.title_model.empty() ? nullptr : plan_.title_model.c_str();
         options_.hold_at_end = !console && !exit_at_end;
-        options_.screenshot_folder = plan_.screenshot_folder;
         options_.font = &font_;
+        if (!record_format.empty()) {
+            options_.record_format = record_format;
+        } else if (!recording_unavailable(".mp4").empty()) {
+            options_.record_format = "gif";
+        }
         workers_set_paced(true);   // the program waits for the display's refresh at every frame
         return START_GO_ON;
     }
@@ -178,8 +179,20 @@ int main(int argc, char** argv) {
                       option_set(window.exit_at_end)},
                      {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n"
                                                "(for scripts)",
-                      option_set(window.check_display)}},
+                      option_set(window.check_display)},
+                     {{"--record-format"}, "FORMAT",
+                      "what F9 records: mp4 (H.264, the default), webm (VP9) or gif",
+                      [&window](const std::string& format) {
+                          if (format != "mp4" && format != "webm" && format != "gif") {
+                              return std::string("--record-format takes mp4, webm or gif");
+                          }
+                          std::string missing = recording_unavailable("." + format);
+                          if (!missing.empty()) return "--record-format " + format + ": " + missing;
+                          window.record_format = format;
+                          return std::string();
+                      }}},
                     ""},
                    &model_import, &chosen_map};
+    plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), window);
 }

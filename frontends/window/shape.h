@@ -22,7 +22,7 @@ void shape_initial_window(int mode_width, int usable_width, int usable_height, i
 
 // "glintorb - knot.plg - 640x480". The model is named as the program opens it (".plg" added
 // to a name without any "."); with no model, only the mode is named. While F9 records, the
-// title ends in " - recording glintorb-0001.gif".
+// title ends in " - recording glintorb-0001.mp4".
 std::string shape_window_title(const char* model, int mode_width, int mode_height,
                                const std::string& recording = "");
 

@@ -173,7 +173,7 @@ namespace {
 TEST(EnvmapReader, ProgramStopsAtABrokenMapBeforeTheBanner) {
     ScratchDir dir("envmap-program");
     std::filesystem::copy_file(data_path("cube.plg"), dir.file("cube.plg"));
-    RunResult missing = run_headless({"--", "cube"}, "1 ", dir.path());
+    RunResult missing = run_lone_headless(dir, {"--", "cube"}, "1 ");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Can't open env.map: No such file or directory.\n");
     EXPECT_EQ(missing.out.find("glintorb 1.0"), std::string::npos);

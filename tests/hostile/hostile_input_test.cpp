@@ -257,7 +257,7 @@ TEST(HostileEnvmap, TableOfFiles) {
 TEST(HostileEnvmap, MissingFile) {
     ScratchDir dir("hostile-noenv");
     dir.write("model.plg", TRIANGLE);
-    check_run(run_headless(args_for({"model.plg"}), KEYS_IN, dir.path()), 1, "",
+    check_run(run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN), 1, "",
               "Can't open env.map: No such file or directory.\n", "no env.map");
 }
 

@@ -38,6 +38,14 @@ RunResult run_headless(const std::vector<std::string>& args, const std::string& 
     return run_program(GLINTORB_HEADLESS, args, input, dir, timeout_s);
 }
 
+RunResult run_lone_headless(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input) {
+    std::filesystem::create_directories(dir.file("bin"));
+    std::error_code ignored;
+    std::filesystem::copy_file(GLINTORB_HEADLESS, dir.file("bin/glintorb-headless"),
+                               std::filesystem::copy_options::skip_existing, ignored);
+    return run_program(dir.file("bin/glintorb-headless"), args, input, dir.path());
+}
+
 ScratchDir::ScratchDir(const std::string& name) {
     fs::path base = fs::path(GLINTORB_BINARY_DIR) / "scratch";
     fs::create_directories(base);

@@ -20,6 +20,11 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
 RunResult run_headless(const std::vector<std::string>& args, const std::string& input,
                        const std::string& dir, int timeout_s = 60);
 
+class ScratchDir;
+// Runs a copy of glintorb-headless in `dir`/bin, where no installed env.map is beside it to
+// fall back on: a folder without env.map then meets the program's own refusal.
+RunResult run_lone_headless(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input);
+
 // A fresh empty folder under the build tree, removed when the object goes.
 class ScratchDir {
 public:

@@ -94,17 +94,17 @@ class Native:
             if name.endswith('.plg') or name == 'env.map':
                 shutil.copy(os.path.join(OPTIONS.data, name), folder)
 
-    def run(self, console, keys, program_arguments, shots=()):
-        command = [OPTIONS.headless, '--keys', keys]
+    def run(self, console, keys, program_arguments, shots=(), options=()):
+        command = [OPTIONS.headless, *options, '--keys', keys]
         for frame, name in shots:
             command += ['--shot', f'{frame}:{os.path.join(self.folder, name)}']
         result = subprocess.run(command + ['--'] + program_arguments, input=console.encode(),
                                 cwd=self.folder, capture_output=True, timeout=60)
         return result
 
-    def frame(self, mode_key, program_arguments, keys='1:+esc', frame=1):
+    def frame(self, mode_key, program_arguments, keys='1:+esc', frame=1, options=()):
         name = f'shot-{mode_key}-{frame}.png'
-        result = self.run(f'{mode_key} ', keys, program_arguments, [(frame, name)])
+        result = self.run(f'{mode_key} ', keys, program_arguments, [(frame, name)], options)
         assert result.returncode == 0, result.stderr
         return read_indexed_png(os.path.join(self.folder, name))
 

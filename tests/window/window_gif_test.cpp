@@ -9,9 +9,10 @@
 namespace {
 
 // F9 records what the window shows: the title says so while it records, standard error where
-// the file went, and the GIF's 320 x 240 frames are the window's picture pixel for pixel.
+// the file went, and the GIF's 320 x 240 frames (--record-format gif) are the window's picture
+// pixel for pixel.
 TEST_F(WindowRunTest, F9RecordsWhatTheWindowShows) {
-    ASSERT_NO_FATAL_FAILURE(start("1"));
+    ASSERT_NO_FATAL_FAILURE(start("1", {"--record-format", "gif", "torus"}));
     run->key_down("Right");
     pause_ms(200);
     run->tap("F9");

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <set>
 
+#include "frontends/common/program_args.h"
 #include "frontends/window/launch.h"
 #include "frontends/window/refresh.h"
 #include "frontends/window/scancodes.h"
@@ -187,58 +188,37 @@ TEST(WindowLaunch, AModelNamedFromAnotherFolderStaysTheSameFile) {
     EXPECT_EQ(launch_absolute_model("/abs/knot", "/home/me"), "/abs/knot.plg");
 }
 
-// The name the program opens for a model name: ".plg" added when the name holds no "." at all.
-std::string with_plg(const std::string& name) {
-    return name.find('.') == std::string::npos ? name + ".plg" : name;
-}
-
-// Where a run starts: with a console exactly as given; without one beside an env.map, the
-// model's own or the share folder's, and with the bundled model when none is given.
-TEST(WindowLaunch, WithoutAConsoleTheRunStartsBesideAnEnvMap) {
+// What a run is given: with a console exactly the arguments (a URI made a path); without
+// one, and without a model, the bundled model of the share folder. Which folder it runs in
+// is the start's choice (tests/frontends/map_folder_test.cpp).
+TEST(WindowLaunch, WithoutAConsoleOrAModelTheBundledOneIsGiven) {
     ScratchDir dir("plan");
-    const std::string share = dir.file("share"), home = dir.file("home"), models = dir.file("models");
-    const std::string ready = dir.file("ready");
-    for (const std::string& folder : {share, home, models, ready}) std::filesystem::create_directories(folder);
+    const std::string share = dir.file("share"), models = dir.file("models");
+    std::filesystem::create_directories(share);
     dir.write("share/env.map", "x");
-    dir.write("models/env.map", "x");
-    dir.write("ready/env.map", "x");
     struct Case {
         const char* what;
         std::vector<std::string> arguments;
         bool console;
-        std::string here;
         std::vector<std::string> program_arguments;
-        std::string folder, title, screenshots;
+        std::string title;
     };
     const Case cases[] = {
-        {"a console changes nothing", {"knot"}, true, home, {"knot"}, "", "knot", "."},
-        {"nor without arguments", {}, true, home, {}, "", "", "."},
-        {"the bundled model", {}, false, home, {share + "/knot.plg"}, share, "knot.plg", home},
-        {"the bundled model, env.map here", {}, false, ready, {share + "/knot.plg"}, "", "knot.plg", "."},
-        // The program adds ".plg" only to a name without any ".", folders included: a checkout
-        // or a home folder whose path holds a dot keeps the name as given.
-        {"the model's own env.map", {models + "/torus"}, false, home, {with_plg(models + "/torus")}, models,
-         models + "/torus", home},
-        {"a relative name made absolute", {"../models/torus.plg", "4"}, false, home,
-         {home + "/../models/torus.plg", "4"}, models, "../models/torus.plg", home},
-        {"the default map for a model without one", {"cube"}, false, home, {home + "/cube.plg"}, share, "cube",
-         home},
-        {"env.map here wins", {"cube"}, false, ready, {"cube"}, "", "cube", "."},
-        {"a URI", {"file://" + models + "/my%20torus.plg"}, false, home, {models + "/my torus.plg"}, models,
-         "my torus.plg", home},
+        {"a console changes nothing", {"knot"}, true, {"knot"}, "knot"},
+        {"nor without arguments", {}, true, {}, ""},
+        {"the bundled model", {}, false, {share + "/knot.plg"}, "knot.plg"},
+        {"a model given", {"cube", "4"}, false, {"cube", "4"}, "cube"},
+        {"a URI", {"file://" + models + "/my%20torus.plg"}, false, {models + "/my torus.plg"}, "my torus.plg"},
     };
     for (const Case& c : cases) {
-        LaunchPlan plan = launch_plan(c.arguments, c.console, c.here, share);
+        LaunchPlan plan = launch_plan(c.arguments, c.console, share);
         EXPECT_EQ(plan.error, "") << c.what;
         EXPECT_EQ(plan.arguments, c.program_arguments) << c.what;
-        EXPECT_EQ(std::filesystem::weakly_canonical(plan.folder), std::filesystem::weakly_canonical(c.folder)) << c.what;
         EXPECT_EQ(plan.title_model, c.title) << c.what;
-        EXPECT_EQ(plan.screenshot_folder, c.screenshots) << c.what;
     }
-    EXPECT_EQ(launch_plan({"cube"}, false, home, "").folder, "") << "no share folder: the program says what is missing";
-    EXPECT_EQ(launch_plan({"cube"}, false, home, home).folder, "") << "a share folder without env.map is none";
-    EXPECT_EQ(launch_plan({}, false, home, home).arguments.size(), 0u) << "and has no bundled model";
-    EXPECT_NE(launch_plan({"ftp://x/y.plg"}, true, home, share).error, "");
+    EXPECT_EQ(launch_plan({}, false, "").arguments.size(), 0u) << "no share folder: no bundled model";
+    EXPECT_EQ(launch_plan({}, false, models).arguments.size(), 0u) << "a share folder without env.map has none";
+    EXPECT_NE(launch_plan({"ftp://x/y.plg"}, true, share).error, "");
 }
 
 }  // namespace

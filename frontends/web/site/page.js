@@ -5,7 +5,8 @@
 // for the person), &args=dth+dphi+dmi+scale, &unpaced=1 (the program runs as fast as it can;
 // the canvas shows its latest picture at each animation frame), &importseconds=S (the time a
 // picked file's import may take; 30 by default), &picked=1 (the files the person picked or
-// dropped, kept in the browser's storage, instead of the bundled ones). A value out of its
+// dropped, kept in the browser's storage, instead of the bundled ones), &map=NAME (a bundled
+// look, whose map the program reads as its env.map, over a picked one). A value out of its
 // range is refused with a message, and the program does not start.
 //
 // A picked model goes first to the import (import-worker.js): the program reads its own PLG,
@@ -22,6 +23,12 @@
   const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
   const BUNDLED_MODELS = [...document.querySelectorAll('#model option')].map((option) => option.value);
   const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+  // The bundled looks (looks.js); the default env.map is the chrome look, written by
+  // glintorb-mkenv from the same picture.
+  const LOOK_NAMES = (window.GLINTORB_LOOKS || []).map((look) => look.name);
+  const DEFAULT_LOOK = 'chrome';
+  // Pictures become maps only through glintorb-mkenv's quantiser, which the page has no build of.
+  const PICTURE = /\.(png|jpe?g)$/i;
 
   // The address's parameters: each one's check answers null when its value is good, else what
   // a good value is. Parameters of other names are left alone.
@@ -38,12 +45,15 @@
     importseconds: (value) => NUMBER.test(value) && Number(value) >= 1 && Number(value) <= 3600 ? null :
       'a number of seconds from 1 to 3600',
     picked: (value) => value === '1' ? null : '1',
+    map: (value) => LOOK_NAMES.includes(value) ? null : LOOK_NAMES.length ?
+      `the name of a bundled look: ${LOOK_NAMES.join(', ')}` : 'a bundled look (this page was built with none)',
   };
 
   const params = new URLSearchParams(location.search);
   const badParameters = [...params.keys()].filter((name) => PARAMETERS[name] && PARAMETERS[name](params.get(name)));
   // The import's worker is stopped after this many seconds (&importseconds=S changes it).
   const IMPORT_SECONDS = badParameters.includes('importseconds') ? 30 : Number(params.get('importseconds') || 30);
+  const chosenLook = badParameters.includes('map') ? null : params.get('map');
 
   const consoleView = document.getElementById('console');
   const messages = document.getElementById('messages');
@@ -170,6 +180,14 @@
   // (an OBJ's .mtl, a glTF's .bin). Files of which none is a model are refused here, before
   // anything is kept. What was picked before on this address stays unless replaced.
   async function pick(list) {
+    const picture = list.find((file) => PICTURE.test(file.name));
+    if (picture) {
+      notModel(picture.name);
+      say(`As a map, a picture needs the quantiser of glintorb-mkenv, which the page has no build ` +
+          `of: make the map on your computer with "glintorb-mkenv ${picture.name} env.map" and ` +
+          `pick that env.map here.`, true);
+      return;
+    }
     let envmap = null;
     const others = [];
     for (const file of list) {
@@ -203,6 +221,7 @@
     }
     params.set('picked', '1');
     params.delete('model');
+    if (envmap) params.delete('map');   // the picked env.map is the look now
     location.search = params.toString();
   }
 
@@ -257,9 +276,18 @@
       modelChoice.appendChild(option);
       modelChoice.value = '';
     }
-    document.getElementById('envmap-name').textContent = picked.envmap ?
-      `map: ${picked.envmap.name || 'your env.map'}` : 'map: the default env.map';
+    document.getElementById('envmap-name').textContent = chosenLook ? `map: the look ${chosenLook}` :
+      picked.envmap ? `map: ${picked.envmap.name || 'your env.map'}` : 'map: the default env.map';
     forget.hidden = !picked.model && !picked.envmap;
+    glintorbLookPicker({
+      element: document.getElementById('looks'),
+      looks: window.GLINTORB_LOOKS || [],
+      chosen: chosenLook || (picked.envmap ? null : DEFAULT_LOOK),
+      choose(name) {
+        params.set('map', name);
+        location.search = params.toString();
+      },
+    });
   }
 
   // Files kept from an earlier visit can be forgotten from any address.
@@ -529,8 +557,23 @@
     return null;
   }
 
+  // A look chosen in the address: its map, fetched from the site, is the run's env.map.
+  async function withLook(picked) {
+    if (!chosenLook) return picked;
+    setStatus(`loading the look ${chosenLook}...`, 'working');
+    try {
+      const response = await fetch(`looks/${chosenLook}.map`);
+      if (!response.ok) throw new Error(`${response.status} ${response.statusText}`);
+      return { ...picked, envmap: { name: `${chosenLook}.map`, data: await response.arrayBuffer() } };
+    } catch (error) {
+      say(`the map of the look ${chosenLook} could not be loaded (${error})`, true);
+      ended(1, 'not started: the look could not be loaded');
+      return null;
+    }
+  }
+
   async function start(stored) {
-    const picked = await importedFiles(stored);
+    const picked = await importedFiles(stored).then((files) => files && withLook(files));
     if (picked === null) return;
     const mode = params.get('mode');
     window.Module = {
