@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "bench/benchmark_options.h"
+#include "frontends/common/output_file.h"
 #include "import/models.h"
 #include "tools/import/command.h"
 #include "tools/import/simplify.h"
@@ -42,8 +42,10 @@ BENCHMARK(BM_Pipeline)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // The model written once into a temporary file of the given kind.
 std::string model_file(const std::string& extension) {
-    std::string path = "/tmp/glintorb-import-bench-" + std::to_string(getpid()) + "." + extension;
-    std::ofstream(path, std::ios::binary) << (extension == "stl" ? stl_binary(model()) : obj_text(model()));
+    std::string path = temporary_folder() + "/glintorb-import-bench-" + std::to_string(getpid()) + "." + extension;
+    const std::string contents = extension == "stl" ? stl_binary(model()) : obj_text(model());
+    std::string error;
+    if (!write_whole_file(path, contents.data(), contents.size(), &error)) std::fprintf(stderr, "%s\n", error.c_str());
     return path;
 }
 

@@ -69,7 +69,11 @@ def main():
                                              'serve': os.path.join(ROOT, 'frontends', 'web', 'serve.py')})
     server = test_page.Server()
     with tempfile.TemporaryDirectory() as profile:
-        browser = test_page.start_browser(profile)
+        try:
+            browser = test_page.start_browser(profile)
+        except BaseException:
+            server.stop()
+            raise
         try:
             print(f'| {model}, mode | native frames/s | page frames/s | page / native |')
             print('|---|---|---|---|')

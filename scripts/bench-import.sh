@@ -1,7 +1,7 @@
 #!/bin/sh
 # Benchmarks glintorb-import on a 250 000-triangle model on one core (simplification
 # included) and writes bench/IMPORT.md: the pipeline alone, and whole binary STL and OBJ
-# files read through the sandboxed reader. Run by `make bench` after bench.sh.
+# files imported as glintorb-import does, in its limited child. Run by `make bench` after bench.sh.
 #
 #   scripts/bench-import.sh BUILD
 set -eu
@@ -20,8 +20,9 @@ out=$(taskset -c "$core" "$build/bin/glintorb-import-bench" --benchmark_min_time
     echo
     echo "Written by \`scripts/bench-import.sh\` (\`make bench\`): \`glintorb-import-bench\` pinned to one"
     echo "core, on a bumpy sphere of 250 000 triangles simplified to 15 000. BM_Pipeline/1 is the mesh"
-    echo "pipeline alone (BM_Pipeline/0: plain simplification, without undoing folds); BM_ImportStl and BM_ImportObj read a whole file through the reader's child"
-    echo "process (its time is not in CPU, which counts this process only) and write the PLG text."
+    echo "pipeline alone (BM_Pipeline/0: plain simplification, without undoing folds); BM_ImportStl and"
+    echo "BM_ImportObj import a whole file as glintorb-import does, read and simplified into the PLG text"
+    echo "in its child process (whose time is not in CPU, which counts this process only)."
     echo
     echo "- Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
     echo "- Date: $(date -u '+%Y-%m-%d %H:%M UTC')"

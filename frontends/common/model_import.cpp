@@ -74,14 +74,29 @@ int run_import(const std::string& importer, const std::vector<std::string>& args
     return child_run(importer, args, options).status;
 }
 
+// The name the program opens for its model argument: ".plg" added to a name without any ".".
+std::string program_file_name(const char* model) {
+    std::string name = model;
+    if (name.find('.') == std::string::npos) name += ".plg";
+    return name;
+}
+
+// A file name's extension in lower case ("" for none).
+std::string lower_extension(const std::string& path) {
+    size_t slash = path.find_last_of('/');
+    size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = path.substr(dot + 1);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool names_plg(const std::string& path) { return lower_extension(path) == "plg"; }
+
 }  // namespace
 
 bool model_import_wants(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::string ext = lower_extension(path);
     return std::any_of(std::begin(IMPORTED_EXTENSIONS), std::end(IMPORTED_EXTENSIONS),
                        [&](const char* e) { return ext == e; });
 }
@@ -96,6 +111,7 @@ Option ModelImport::option() {
 bool ModelImport::prepare(ProgramArguments& program) {
     const char* model = program.first();
     struct stat st;
+    if (model && names_plg(program_file_name(model))) return prepare_plg(program);
     if (!model || !model_import_wants(model) || stat(model, &st) != 0 || !S_ISREG(st.st_mode)) return true;
 
     const std::string importer = sibling_program("glintorb-import");
@@ -123,6 +139,44 @@ bool ModelImport::prepare(ProgramArguments& program) {
         remove_temp();
         return false;   // glintorb-import said why
     }
+    program.set_first(temp_path);
+    return true;
+}
+
+// A PLG file the program's loader would refuse but the import's old-PLG reader reads is
+// converted on its way; the program's own PLG, and a file neither reads, reach the program as
+// they are (the program then says what is wrong). The import's reader runs in its limited
+// child, as for every other format, and says which it is (--unless-strict).
+bool ModelImport::prepare_plg(ProgramArguments& program) {
+    const std::string model = program_file_name(program.first());
+    struct stat st;
+    const std::string importer = sibling_program("glintorb-import");
+    if (stat(model.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || program_folder().empty() ||
+        access(importer.c_str(), X_OK) != 0) {
+        return true;
+    }
+    std::string pattern = temporary_folder() + "/glintorb-XXXXXX.plg";
+    if (pattern.size() >= sizeof temp_path) pattern = "/tmp/glintorb-XXXXXX.plg";
+    int fd = mkstemps(pattern.data(), 4);
+    if (fd < 0) return true;   // no room to convert: the program reads the file as it is
+    close(fd);
+    std::snprintf(temp_path, sizeof temp_path, "%s", pattern.c_str());
+    std::atexit(remove_temp);
+    start_watcher();
+
+    std::vector<std::string> args = options_;
+    args.insert(args.end(), {"--quiet", "--unless-strict", "--", model, pattern});
+    ChildOptions options;
+    options.umask = 077;
+    ChildResult run = child_run(importer, args, options);
+    if (run.status != 0) {
+        remove_temp();
+        temp_path[0] = '\0';
+        return true;   // strict (3), or not an old PLG file either: the program's own message
+    }
+    std::string dialect = run.out.substr(0, run.out.find('\n'));
+    converted_ = dialect.empty() ? "an old PLG file" : "an old PLG file (" + dialect + ")";
+    std::fprintf(stderr, "glintorb: %s: %s, converted by glintorb-import\n", model.c_str(), converted_.c_str());
     program.set_first(temp_path);
     return true;
 }

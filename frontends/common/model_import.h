@@ -1,6 +1,8 @@
 // The model import hand-off: a front end given a model file in another format (OBJ, STL, glTF,
 // ...) imports it with glintorb-import into a temporary PLG file and hands the program that
-// file instead. A .plg file, or a name the import does not read, reaches the program unchanged.
+// file instead. So is a .plg file in an old dialect that the program's loader refuses (`#`
+// comments, the DOS end-of-file byte, ...); the program's own PLG, or a name the import does
+// not read, reaches the program unchanged.
 #pragma once
 
 #include <string>
@@ -20,10 +22,19 @@ public:
     // running executable) on it into a temporary PLG file and puts that file's name in the
     // model argument's place. False when the import failed: its message is on standard error
     // and the front end ends with status 1 before the program starts.
+    // A .plg file in an old dialect is converted the same way (a failed conversion leaves
+    // the file to the program, which says what is wrong).
     bool prepare(ProgramArguments& program) override;
 
+    // After prepare: "an old PLG file (comments, ...)" when the .plg given was converted;
+    // empty otherwise.
+    const std::string& converted() const { return converted_; }
+
 private:
+    bool prepare_plg(ProgramArguments& program);
+
     std::vector<std::string> options_;
+    std::string converted_;
 };
 
 // Whether a file name's extension names a model format the import reads (never .plg).

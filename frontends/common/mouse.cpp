@@ -30,6 +30,42 @@ void send(uint8_t key, bool pressed, MouseKeys::Bytes& out) {
 
 }  // namespace
 
+namespace {
+
+// A decimal number above 0 and up to `high`, written as digits with at most one point.
+bool mouse_decimal(const std::string& text, double high, double& value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789.") != std::string::npos ||
+        text.find('.') != text.rfind('.') || text == ".") {
+        return false;
+    }
+    double n = std::strtod(text.c_str(), nullptr);
+    if (!(n > 0 && n <= high)) return false;
+    value = n;
+    return true;
+}
+
+}  // namespace
+
+std::vector<Option> mouse_options(MouseSettings& settings) {
+    return {
+        {{"--drag-degrees"}, "DEG",
+         "degrees the camera turns for each pixel a drag moves on the screen\n(default 0.5)",
+         [&settings](const std::string& text) {
+             return mouse_decimal(text, 90, settings.turn_degrees_per_px)
+                        ? std::string()
+                        : std::string("--drag-degrees takes a number of degrees above 0, at most 90");
+         }},
+        {{"--zoom-step"}, "PERCENT",
+         "percent of the distance one wheel notch (or 40 px of pinch) moves the\ncamera (default 10)",
+         [&settings](const std::string& text) {
+             double percent = 0;
+             if (!mouse_decimal(text, 50, percent)) return std::string("--zoom-step takes a percentage above 0, at most 50");
+             settings.zoom_step = percent / 100;
+             return std::string();
+         }},
+    };
+}
+
 void MouseKeys::loop_started(ProgramSteps steps) {
     steps_ = steps;
     started_ = true;

@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "frontends/common/options.h"
+
 constexpr double MOUSE_TURN_DEGREES_PER_PX = 0.5;
 constexpr double MOUSE_ZOOM_STEP = 0.10;           // of the distance, per notch
 constexpr double MOUSE_PINCH_PX_PER_NOTCH = 40;
@@ -54,6 +56,10 @@ struct MouseSettings {
     double turn_degrees_per_px = MOUSE_TURN_DEGREES_PER_PX;
     double zoom_step = MOUSE_ZOOM_STEP;
 };
+
+// The option rows of the window and the page: --drag-degrees DEG (more than 0, at most 90) and
+// --zoom-step PERCENT (more than 0, at most 50), decimals allowed.
+std::vector<Option> mouse_options(MouseSettings& settings);
 
 class MouseKeys {
 public:

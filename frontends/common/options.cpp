@@ -112,8 +112,9 @@ bool options_unsigned(const std::string& text, unsigned long high, int base, uns
 Option threads_option(uint32_t& threads) {
     return {{"--threads"},
             "N",
-            "draw each frame with N threads, 1 to 16 (default: one per core,\n"
-            "at most 16; 1 draws on the program's thread alone)",
+            "draw each frame with N threads, 1 to 16 (default: up to one per\n"
+            "core, at most 16, as many as measure fastest; 1 draws on the\n"
+            "program's thread alone)",
             [&threads](const std::string& argument) {
                 unsigned long n = 0;
                 if (argument.find_first_not_of("0123456789") != std::string::npos ||

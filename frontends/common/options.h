@@ -62,8 +62,9 @@ bool options_unsigned(const std::string& text, unsigned long high, int base, uns
 // The rows every front end shares, written once here.
 // --threads N: how many workers the renderer draws each frame with, 1 to THREADS_MAX (1: on
 // the program's own thread alone); `threads` stays 0 when it is not given (the renderer then
-// uses one per core, at most THREADS_MAX). THREADS_MAX is the renderer's WORKERS_MAX
-// (render/workers.h), which the start path checks when it hands the count over.
+// uses up to one per core, at most THREADS_MAX, as many as measure fastest). THREADS_MAX is the
+// renderer's WORKERS_MAX (render/workers.h), which the start path checks when it hands the
+// count over.
 constexpr uint32_t THREADS_MAX = 16;
 Option threads_option(uint32_t& threads);
 // (--import-option is ModelImport::option(), model_import.h.)

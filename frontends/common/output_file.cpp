@@ -64,19 +64,23 @@ bool OutputFile::open(const std::string& path, std::string* error, unsigned mode
     return false;
 }
 
-bool OutputFile::flush() {
-    const uint8_t* p = held_.data();
-    size_t left = held_.size();
-    while (failure_ == 0 && left > 0) {
-        ssize_t n = ::write(fd_, p, left);
+// Writes out `size` bytes at `p`, keeping the first failure.
+bool OutputFile::put(const uint8_t* p, size_t size) {
+    while (failure_ == 0 && size > 0) {
+        ssize_t n = ::write(fd_, p, size);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             failure_ = n < 0 ? errno : EIO;
             break;
         }
         p += n;
-        left -= size_t(n);
+        size -= size_t(n);
     }
+    return failure_ == 0;
+}
+
+bool OutputFile::flush() {
+    put(held_.data(), held_.size());
     held_.clear();
     return failure_ == 0;
 }
@@ -84,6 +88,8 @@ bool OutputFile::flush() {
 bool OutputFile::write(const void* data, size_t size) {
     if (fd_ < 0 || failure_ != 0) return false;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // Large pieces go out as they are, not copied.
+    if (size >= HELD_BYTES) return flush() && put(bytes, size);
     held_.insert(held_.end(), bytes, bytes + size);
     return held_.size() < HELD_BYTES || flush();
 }

@@ -49,6 +49,7 @@ public:
     const std::string& part_path() const { return part_; }
 
 private:
+    bool put(const uint8_t* p, size_t size);
     bool flush();
 
     int fd_ = -1;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -109,6 +110,9 @@ bool prepare_fit(ProgramArguments& program, const std::string& shown_name, FitZo
     char** argv = program.argv();
     std::string file = argv[1];
     if (file.find('.') == std::string::npos) file += ".plg";
+    // Only a regular file is read twice alike: a pipe's contents are the program's alone.
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(file, ignored)) return true;
     int32_t dmi = program.argc() > 4 ? std::atoi(argv[4]) : 0;
     float scale = program.argc() > 5 ? float(std::atof(argv[5])) : 1.0f;
     if ((program.argc() > 4 && dmi == 0) || scale == 0.0f) return true;
@@ -333,7 +337,7 @@ std::string take_recording(const std::string& record) {
         return "--record takes FROM-TO:FILE with 1 <= FROM <= TO";
     }
     std::string path = record.substr(colon + 1);
-    if (std::string missing = recording_unavailable(path); !missing.empty()) return "--record " + path + ": " + missing;
+    if (std::string missing = recording_unavailable(path); !missing.empty()) return "--record: " + missing;
     for (const Recording& other : headless.recordings) {
         if (other.path == path) return "--record names " + other.path + " twice";
     }

@@ -52,6 +52,8 @@ void send_bytes(const MouseKeys::Bytes& bytes) {
 class WebMonitor : public Surroundings {
 public:
     void set_paced(bool paced) { paced_ = paced; }
+    // Before the program starts.
+    void set_mouse(MouseSettings settings) { mouse_ = MouseKeys(settings); }
 
     void retrace() override {
         std::unique_lock<std::mutex> guard(lock_);
@@ -350,6 +352,7 @@ EMSCRIPTEN_KEEPALIVE int web_height() { return shown.height; }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_pixels() { return shown.pixels.data(); }
 EMSCRIPTEN_KEEPALIVE const uint8_t* web_palette() { return shown_palette; }
 EMSCRIPTEN_KEEPALIVE uint32_t web_presentations() { return monitor.presentations(); }
+EMSCRIPTEN_KEEPALIVE uint32_t web_threads() { return workers_count(); }
 
 }  // extern "C"
 
@@ -360,9 +363,11 @@ namespace {
 class WebFrontEnd : public FrontEnd {
 public:
     bool unpaced = false;
+    MouseSettings mouse;
 
     int prepare(std::vector<std::string>&) override {
         monitor.set_paced(!unpaced);
+        monitor.set_mouse(mouse);
         workers_set_paced(!unpaced);
         return START_GO_ON;
     }
@@ -374,16 +379,16 @@ public:
 
 // On the program's thread. The page passes its own options first, then the program's.
 //
-// The page draws on the program's thread alone unless --threads asks for more: its runtime
-// keeps a fixed pool of four threads (the program's and the machine's own), and every further
-// one would start a web worker of its own.
+// Without --threads the program draws with up to one thread per core the browser reports,
+// as everywhere: the page sizes its runtime's pool of threads for them (page.js).
 int main(int argc, char** argv) {
     WebFrontEnd page;
+    std::vector<Option> rows = {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
+                                 option_set(page.unpaced)}};
+    for (Option& row : mouse_options(page.mouse)) rows.push_back(std::move(row));
     StartPlan plan{{"glintorb",
-                    "usage: main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]   (the page passes these)\n",
-                    {{{"--unpaced"}, "", "present as fast as the program draws, not once per animation frame",
-                      option_set(page.unpaced)}},
-                    ""}};
-    plan.default_threads = 1;
+                    "usage: main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]\n"
+                    "            [PROGRAM ARGUMENTS]   (the page passes these)\n",
+                    std::move(rows), ""}};
     return front_end_start(argc, argv, std::move(plan), page);
 }

@@ -138,10 +138,12 @@ if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3 AND TARGET glintorb-headless AND TAR
       --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
       --fixtures ${PROJECT_SOURCE_DIR}/tests/fixtures ${web_test_import})
   set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
-  add_test(NAME web_looks
-    COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/web/test_looks.py
-      --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
-      --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
-      --fixtures ${PROJECT_SOURCE_DIR}/tests/fixtures)
-  set_tests_properties(web_looks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
+  if(TARGET glintorb-thumbnailer AND TARGET look_maps)   # the page has its looks
+    add_test(NAME web_looks
+      COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/web/test_looks.py
+        --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
+        --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
+        --fixtures ${PROJECT_SOURCE_DIR}/tests/fixtures)
+    set_tests_properties(web_looks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
+  endif()
 endif()

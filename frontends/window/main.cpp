@@ -31,6 +31,7 @@
 #include "frontends/common/handoff.h"
 #include "frontends/common/map_choice.h"
 #include "frontends/common/model_import.h"
+#include "frontends/common/mouse.h"
 #include "frontends/common/options.h"
 #include "frontends/common/psf_font.h"
 #include "frontends/common/recorder.h"
@@ -47,17 +48,20 @@
 namespace {
 
 constexpr char USAGE[] =
-    "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--] MODEL [dth] [dphi] [dmi] [scale]\n"
+    "usage: glintorb [--exit-at-end] [--threads N] [--import-option OPT]... [--drag-degrees DEG]\n"
+    "                [--zoom-step PERCENT] [--] MODEL [dth] [dphi] [dmi] [scale]\n"
     "       glintorb --check-display | --help | --version\n"
     "Runs glintorb in a window that shows its whole screen: the mode menu, the messages and the\n"
     "report in text mode, then the model. Keys typed in the window answer the program; from a\n"
     "terminal, the terminal's keys do as well and its text appears there too. The mouse turns\n"
-    "the model (drag), zooms (wheel) and toggles the wireframe (right button). F12 saves the\n"
-    "screen as glintorb-0001.png onwards; F9 starts and stops recording it as glintorb-0001.mp4\n"
-    "onwards (--record-format); Alt+Enter toggles full screen. The model may be a file: URI. Started without a\n"
-    "console (standard input neither a terminal nor a pipe, as a desktop starts it), glintorb\n"
-    "with no model shows the bundled one, runs beside the model's own env.map or the bundled\n"
-    "one when the current folder has none, and keeps the last screen until a key or a close.\n"
+    "the model by the distance dragged, zooms by a share of the distance per wheel notch and\n"
+    "toggles the wireframe (right button); a click answers the menu and \"press a key\".\n"
+    "F12 saves the screen as glintorb-0001.png onwards; F9 starts and stops recording it as\n"
+    "glintorb-0001.mp4 onwards (--record-format); Alt+Enter toggles full screen. The model may\n"
+    "be a file: URI. Started without a console (standard input neither a terminal nor a pipe,\n"
+    "as a desktop starts it), glintorb with no model shows the bundled one, runs beside the\n"
+    "model's own env.map or the bundled one when the current folder has none, and keeps the\n"
+    "last screen until a key or a close.\n"
     "MODEL is a PLG file, or a model in another format (OBJ, STL, PLY, glTF, 3DS, OFF,\n"
     "Collada, FBX, ...), which glintorb-import turns into a temporary PLG file first.\n";
 
@@ -87,7 +91,9 @@ namespace {
 class WindowFrontEnd : public FrontEnd {
 public:
     bool exit_at_end = false;
+    const ModelImport* model_import = nullptr;   // the title says when it converted the model
     bool check_display = false;
+    MouseSettings mouse;
     std::string record_format;   // --record-format; empty: MP4 where this build writes it, else GIF
 
     int prepare(std::vector<std::string>& arguments) override {
@@ -96,6 +102,9 @@ public:
         std::setlocale(LC_CTYPE, "C.UTF-8");
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal ends the run as usual
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        // A drag ends where it leaves the window: the pointer is not held by the window while a
+        // button is down, so leaving it is seen.
+        SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
         // Only drivers that show a window count as a display: SDL would otherwise settle for its
         // invisible offscreen one. Wayland is tried only where a compositor can be looked for.
         if (std::getenv("SDL_VIDEODRIVER") == nullptr) {
@@ -129,6 +138,7 @@ public:
         options_.model = plan_.title_model.empty() ? nullptr : plan_.title_model.c_str();
         options_.hold_at_end = !console && !exit_at_end;
         options_.font = &font_;
+        options_.mouse = mouse;
         if (!record_format.empty()) {
             options_.record_format = record_format;
         } else if (!recording_unavailable(".mp4").empty()) {
@@ -148,6 +158,11 @@ public:
     // Never returns: the process ends on the program thread (exit, or main's status passed to
     // exit) while this thread waits, so nothing here is destroyed under a thread at work.
     int run(ProgramArguments& program) override {
+        if (model_import != nullptr && !model_import->converted().empty() && options_.model != nullptr) {
+            if (plan_.title_model.find('.') == std::string::npos) plan_.title_model += ".plg";
+            plan_.title_model += " (old PLG, converted)";
+            options_.model = plan_.title_model.c_str();
+        }
         WindowThread window(handoff_, surroundings_, close_requested_, options_);
         std::thread program_thread([&program] {
             std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
@@ -172,27 +187,26 @@ int main(int argc, char** argv) {
     // Locals of main: once the program runs, main never returns (WindowFrontEnd::run).
     WindowFrontEnd window;
     ModelImport model_import;
+    window.model_import = &model_import;
     ChosenMap chosen_map("glintorb");
-    StartPlan plan{{"glintorb",
-                    USAGE,
-                    {{{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
-                      option_set(window.exit_at_end)},
-                     {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n"
-                                               "(for scripts)",
-                      option_set(window.check_display)},
-                     {{"--record-format"}, "FORMAT",
-                      "what F9 records: mp4 (H.264, the default), webm (VP9) or gif",
-                      [&window](const std::string& format) {
-                          if (format != "mp4" && format != "webm" && format != "gif") {
-                              return std::string("--record-format takes mp4, webm or gif");
-                          }
-                          std::string missing = recording_unavailable("." + format);
-                          if (!missing.empty()) return "--record-format " + format + ": " + missing;
-                          window.record_format = format;
-                          return std::string();
-                      }}},
-                    ""},
-                   &model_import, &chosen_map};
+    std::vector<Option> rows = {
+        {{"--exit-at-end"}, "", "end as soon as the program does, in every case (for scripts)",
+         option_set(window.exit_at_end)},
+        {{"--check-display"}, "", "end with status 0 when a display can show the window, else 1\n(for scripts)",
+         option_set(window.check_display)},
+        {{"--record-format"}, "FORMAT", "what F9 records: mp4 (H.264, the default), webm (VP9) or gif",
+         [&window](const std::string& format) {
+             if (format != "mp4" && format != "webm" && format != "gif") {
+                 return std::string("--record-format takes mp4, webm or gif");
+             }
+             std::string missing = recording_unavailable("." + format);
+             if (!missing.empty()) return "--record-format " + format + ": " + missing;
+             window.record_format = format;
+             return std::string();
+         }},
+    };
+    for (Option& row : mouse_options(window.mouse)) rows.push_back(std::move(row));
+    StartPlan plan{{"glintorb", USAGE, std::move(rows), ""}, &model_import, &chosen_map};
     plan.find_map = true;
     return front_end_start(argc, argv, std::move(plan), window);
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "frontends/common/mouse.h"
@@ -132,6 +133,49 @@ TEST(MouseKeys, OnlyADragOfTheRunningLoopTurns) {
     mouse.motion(100000, 0);
     int frames = run_backlog(mouse, loop);
     EXPECT_EQ(frames, int(MOUSE_TURN_BACKLOG_MAX_DEGREES) / KNOT.dth);
+}
+
+// --drag-degrees and --zoom-step: decimals in their ranges, each refusal a usage error's text;
+// the settings change the turn per pixel and the zoom per notch.
+TEST(MouseKeys, TheOptionsSetTheTurnAndTheZoom) {
+    struct Case {
+        const char* option;
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"--drag-degrees", "1", true},   {"--drag-degrees", "0.25", true}, {"--drag-degrees", "90", true},
+        {"--drag-degrees", "0", false},  {"--drag-degrees", "90.5", false}, {"--drag-degrees", "-1", false},
+        {"--drag-degrees", "1e1", false}, {"--drag-degrees", "", false},    {"--drag-degrees", "1.2.3", false},
+        {"--zoom-step", "20", true},     {"--zoom-step", "0.5", true},     {"--zoom-step", "50.1", false},
+        {"--zoom-step", "abc", false},
+    };
+    for (const Case& c : cases) {
+        MouseSettings settings;
+        std::vector<Option> rows = mouse_options(settings);
+        ASSERT_EQ(rows.size(), 2u);
+        const Option& row = rows[std::string(c.option) == "--drag-degrees" ? 0 : 1];
+        ASSERT_EQ(row.names[0], c.option);
+        std::string refusal = row.action(c.value);
+        EXPECT_EQ(refusal.empty(), c.taken) << c.option << " " << c.value << ": " << refusal;
+        if (!c.taken) {
+            EXPECT_EQ(settings.turn_degrees_per_px, MOUSE_TURN_DEGREES_PER_PX) << "a refusal changes nothing";
+            EXPECT_EQ(settings.zoom_step, MOUSE_ZOOM_STEP);
+        }
+    }
+
+    MouseSettings settings;
+    ASSERT_EQ(mouse_options(settings)[0].action("1"), "");
+    ASSERT_EQ(mouse_options(settings)[1].action("20"), "");
+    MouseKeys mouse(settings);
+    LoopModel loop(KNOT);
+    mouse.loop_started(KNOT);
+    mouse.button(MouseButton::left, true);
+    mouse.motion(100, 0);
+    mouse.wheel(1);
+    run_backlog(mouse, loop);
+    EXPECT_EQ(loop.th, 100);
+    EXPECT_NEAR(loop.mi, 607 * 0.8, 3);
 }
 
 // Three notches in and one out leave the camera at 0.9 squared of its start, counted from

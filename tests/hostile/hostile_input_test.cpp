@@ -135,7 +135,7 @@ TEST(HostileModel, TableOfModels) {
         dir.write("model.plg", c.model);
         std::vector<std::string> program = {"model.plg"};
         program.insert(program.end(), c.extra.begin(), c.extra.end());
-        check_run(run_headless(args_for(program), KEYS_IN, dir.path()), c.status, c.out, "", c.name);
+        check_run(run_lone_headless(dir, args_for(program), KEYS_IN), c.status, c.out, "", c.name);
     }
 }
 
@@ -150,7 +150,7 @@ TEST(HostileModel, BinaryGarbage) {
         garbage += char(state >> 24);
     }
     dir.write("model.plg", garbage);
-    const RunResult r = run_headless(args_for({"model.plg"}), KEYS_IN, dir.path());
+    const RunResult r = run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN);
     // The first objects' words are short runs of bytes between blanks, counts of 0; then a
     // run of 100 or more non-blank bytes comes up as a word.
     check_run(r, 1, "Trouble loading the Plg File:\nI found an object line word longer than 99 characters.",
@@ -167,7 +167,7 @@ TEST(HostileModel, GigabyteOfZeroBytes) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, off_t(1) << 30), 0);
     close(fd);
-    check_run(run_headless(args_for({"model.plg"}), KEYS_IN, dir.path()), 1,
+    check_run(run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN), 1,
               "Trouble loading the Plg File:\nI didn't find the format: object_name #vertices #polys.", "",
               "1 GB of zero bytes");
 }
@@ -202,7 +202,7 @@ TEST(HostileModel, GigabyteLine) {
         if (ok) ok = write(fd, "\n", 1) == 1;
         close(fd);
     });
-    const RunResult r = run_headless(args_for({"model.plg"}), KEYS_IN, dir.path(), 120);
+    const RunResult r = run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN, 120);
     stop = true;
     writer.join();
     check_run(r, 1, "Trouble loading the Plg File:\nThis version only supports 15000 triangles.", "",
@@ -250,7 +250,7 @@ TEST(HostileEnvmap, TableOfFiles) {
         ScratchDir dir("hostile-env");
         dir.write("env.map", c.file);
         dir.write("model.plg", TRIANGLE);
-        check_run(run_headless(args_for({"model.plg"}), KEYS_IN, dir.path()), 1, "", c.err, c.name);
+        check_run(run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN), 1, "", c.err, c.name);
     }
 }
 
@@ -269,7 +269,7 @@ TEST(HostileEnvmap, TruncatedAtEveryField) {
         ScratchDir dir("hostile-valid");
         dir.write("env.map", valid);
         dir.write("model.plg", TRIANGLE);
-        check_run(run_headless(args_for({"model.plg"}), KEYS_IN, dir.path()), 0,
+        check_run(run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN), 0,
                   "Scene has 3 points and 1 triangles.", "", "the uncut file");
     }
     struct Cut {
@@ -296,6 +296,6 @@ TEST(HostileEnvmap, TruncatedAtEveryField) {
         dir.write("env.map", valid.substr(0, cut.at));
         dir.write("model.plg", TRIANGLE);
         const std::string name = "cut at byte " + std::to_string(cut.at);
-        check_run(run_headless(args_for({"model.plg"}), KEYS_IN, dir.path()), 1, "", cut.err, name.c_str());
+        check_run(run_lone_headless(dir, args_for({"model.plg"}), KEYS_IN), 1, "", cut.err, name.c_str());
     }
 }

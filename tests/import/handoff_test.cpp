@@ -1,8 +1,8 @@
 // The front ends take any model: glintorb-headless imports a model in another format into a
 // temporary PLG file readable by its owner only (removed on every way out), passes
 // --import-option on, ends with the import's message and status 1 before the program starts
-// when it fails, and hands a .plg
-// file (or any name the import does not read) to the program unchanged.
+// when it fails, converts a .plg file in an old dialect as glintorb-import does, and hands the
+// program's own PLG (or any name the import does not read) to the program unchanged.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -45,6 +45,7 @@ TEST_P(HandOffs, ThroughTheHeadlessRunner) {
     dir.write("cube.plg", read_file(data_path("cube.plg")));
     dir.write("old.plg", "# a comment the viewer's loader does not take\n" + read_file(data_path("cube.plg")));
     dir.write("cube.txt", read_file(data_path("cube.plg")));
+    dir.write("junk.plg", "not a model\n");
     std::vector<std::string> args = {"TMPDIR=" + dir.file("tmp"), GLINTORB_HEADLESS, "--keys", "2:+esc"};
     args.insert(args.end(), h.options.begin(), h.options.end());
     args.insert(args.end(), {"--", h.model});
@@ -70,13 +71,33 @@ INSTANTIATE_TEST_SUITE_P(
         HandOff{"a_name_like_an_option_is_a_file", "--crease=180.stl", {}, 0, "Scene has 24 points and 12 triangles.",
                 true},
         HandOff{"failed_import_stops_before_the_program", "points.obj", {}, 1, "", true},
-        HandOff{"plg_unchanged", "cube.plg", {}, 0, "Reading cube with 8 vertexes and 6 polygons...", false},
-        // The strict loader reads the comment as an object line of its own: proof that the
-        // file reached it as written.
-        HandOff{"old_plg_unchanged", "old.plg", {}, 0, "Reading # with 0 vertexes and 0 polygons...", false},
+        // The import would weld and split the cube into 24 points: 8 are the file as written.
+        HandOff{"plg_unchanged", "cube.plg", {}, 0, "Scene has 8 points and 12 triangles.", false},
+        HandOff{"old_plg_converted", "old.plg", {}, 0, "Scene has 24 points and 12 triangles.", false},
+        HandOff{"unreadable_plg_left_to_the_program", "junk.plg", {}, 0, "Reading not with 0 vertexes", false},
         HandOff{"other_names_unchanged", "cube.txt", {}, 0, "Reading cube with 8 vertexes", false},
         HandOff{"missing_model_unchanged", "nosuch.obj", {}, 1, "I can't find nosuch.obj", false}),
     CaseName());
+
+// A PLG file with comments and the DOS end-of-file byte runs as the file glintorb-import makes
+// of it, frame for frame, and standard error says it was converted.
+TEST(HandOff, AnOldPlgFileRunsAsItsImport) {
+    ScratchDir dir("import-handoff-old");
+    dir.add_default_envmap();
+    dir.write("old.plg", "# a model of the old days\r\n" + read_file(data_path("cube.plg")) + "# the end\r\n\x1a");
+    ASSERT_EQ(run_program(GLINTORB_IMPORT_EXE, {"--quiet", "old.plg", "imported.plg"}, "", dir.path()).status, 0);
+    RunResult converted = run_headless({"--keys", "0:+left,3:+esc", "--shot", "2:old.png", "--", "old.plg"}, "3 ", dir.path());
+    RunResult imported =
+        run_headless({"--keys", "0:+left,3:+esc", "--shot", "2:imported.png", "--", "imported.plg"}, "3 ", dir.path());
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    EXPECT_NE(converted.err.find("old.plg: an old PLG file (comments, a DOS end-of-file byte), converted by "
+                                 "glintorb-import\n"),
+              std::string::npos)
+        << converted.err;
+    EXPECT_EQ(imported.err, "");
+    ASSERT_TRUE(fs::exists(dir.file("old.png")));
+    EXPECT_EQ(read_file(dir.file("old.png")), read_file(dir.file("imported.png")));
+}
 
 // Killed while the program waits for its mode key, the runner cannot clean up itself: the
 // temporary file still goes.

@@ -24,12 +24,14 @@ struct Output {
     std::vector<std::string> args;
     std::string console;     // standard input
     int refused_status;      // the status when the output cannot be written (the runner's run goes on)
+    std::string ext = ".out";  // the output's names end so (the recorder's format goes by it)
 };
 
 std::vector<Output> outputs() {
     std::vector<Output> all = {
         {"screenshot", "glintorb-headless", {"--keys", "2:+esc", "--shot", "1:OUT", "--", "cube.plg"}, "1 ", 0},
         {"recording", "glintorb-headless", {"--keys", "3:+esc", "--record", "1-2:OUT", "--", "cube.plg"}, "1 ", 0},
+        {"video", "glintorb-headless", {"--keys", "3:+esc", "--record", "1-2:OUT", "--", "cube.plg"}, "1 ", 0, ".mp4"},
         {"imported model", "glintorb-import", {"--", "grid.obj", "OUT"}, "", 1},
         {"thumbnail", "glintorb-thumbnailer", {"-s", "32", "cube.plg", "OUT"}, "", 1},
         {"turntable", "glintorb-turntable", {"cube.plg", "OUT", "--step", "90", "--size", "32"}, "", 1},
@@ -41,6 +43,7 @@ std::vector<Output> outputs() {
     for (const Output& o : all) {
         if (!fs::exists(program(o.program))) continue;                          // not in this build
         if (std::string(o.kind) == "recording" && !GLINTORB_GIF_BUILT) continue;  // refused up front
+        if (std::string(o.kind) == "video" && !GLINTORB_VIDEO_BUILT) continue;
         if (std::string(o.kind) == "font table" && !fs::exists(PSF_CONSOLE_FONT)) continue;
         built.push_back(o);
     }
@@ -93,7 +96,7 @@ TEST_F(Outputs, ALinkNamedAsTheOutputIsReplacedNeverWrittenThrough) {
     EXPECT_GE(outputs().size(), 3u) << "the screenshot, the map and its picture are always built";
     for (const Output& o : outputs()) {
         SCOPED_TRACE(o.kind);
-        const std::string victim = dir.write("victim", "keep"), link = dir.file("link.out");
+        const std::string victim = dir.write("victim", "keep"), link = dir.file("link" + o.ext);
         fs::remove(link);
         fs::create_symlink(victim, link);
         RunResult r = run(o, link);
@@ -106,17 +109,19 @@ TEST_F(Outputs, ALinkNamedAsTheOutputIsReplacedNeverWrittenThrough) {
 }
 
 TEST_F(Outputs, AFolderOrAPipeNamedAsTheOutputIsRefusedAndLeftAlone) {
-    fs::create_directory(dir.file("folder.out"));
-    ASSERT_EQ(mkfifo(dir.file("pipe.out").c_str(), 0600), 0);
     for (const Output& o : outputs()) {
-        for (const char* name : {"folder.out", "pipe.out"}) {
-            SCOPED_TRACE(std::string(o.kind) + " to " + name);
-            const std::string out = dir.file(name);
+        const std::string folder = dir.file("folder" + o.ext), pipe = dir.file("pipe" + o.ext);
+        if (!fs::exists(folder)) fs::create_directory(folder);
+        if (!fs::exists(pipe)) {
+            ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        }
+        for (const std::string& out : {folder, pipe}) {
+            SCOPED_TRACE(std::string(o.kind) + " to " + out);
             RunResult r = run(o, out);
             EXPECT_EQ(r.status, o.refused_status) << r.out << r.err;
             EXPECT_NE(r.err.find("cannot write " + out + ": not a regular file"), std::string::npos) << r.err;
-            EXPECT_EQ(fs::is_directory(out), std::string(name) == "folder.out");
-            EXPECT_EQ(fs::is_fifo(out), std::string(name) == "pipe.out");
+            EXPECT_EQ(fs::is_directory(out), out == folder);
+            EXPECT_EQ(fs::is_fifo(out), out == pipe);
             EXPECT_FALSE(part_left());
         }
     }
@@ -125,7 +130,7 @@ TEST_F(Outputs, AFolderOrAPipeNamedAsTheOutputIsRefusedAndLeftAlone) {
 TEST_F(Outputs, AWriteThatFailsPartWayLeavesTheOldFileAndNoPartFile) {
     for (const Output& o : outputs()) {
         SCOPED_TRACE(o.kind);
-        const std::string out = dir.write("old.out", "old");
+        const std::string out = dir.write("old" + o.ext, "old");
         RunResult r = run(o, out, true);
         EXPECT_EQ(r.status, o.refused_status) << r.out << r.err;
         // The tools that run the headless runner meet the limit earlier, in their own folder.

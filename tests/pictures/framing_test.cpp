@@ -208,8 +208,10 @@ TEST(Thumbnail, ShowsTheWholeModel) {
     }
 }
 
-// Nothing to draw is a failure: one line naming the file, status 1, nothing written.
+// Nothing to draw is a failure: one line naming the file, status 1, nothing written, from the
+// thumbnailer and the turntable alike.
 TEST(Thumbnail, RefusesAModelWithoutPolygons) {
+    const std::string turntable = std::string(GLINTORB_BINARY_DIR) + "/bin/glintorb-turntable";
     ScratchDir dir("thumbnail_empty");
     std::vector<std::string> models = {
         dir.write("empty.plg", ""),
@@ -224,6 +226,12 @@ TEST(Thumbnail, RefusesAModelWithoutPolygons) {
         EXPECT_NE(run.err.find(model), std::string::npos) << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_FALSE(fs::exists(dir.file("out.png")));
+        if (!fs::exists(turntable)) continue;
+        run = run_program(turntable, {model, "out.gif"}, "", dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(model), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_FALSE(fs::exists(dir.file("out.gif")));
     }
 }
 

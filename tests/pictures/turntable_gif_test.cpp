@@ -1,6 +1,7 @@
 // glintorb-turntable's framed turns: the whole model in every frame, at any height.
 #include <gtest/gtest.h>
 
+#include "pictures/shapes.h"
 #include "recording/gif_decode.h"
 #include "support/support.h"
 
@@ -16,12 +17,19 @@ DecodedGif turn(const ScratchDir& dir, const std::string& model, const std::vect
     return gif_decode(dir.file("turn.gif"));
 }
 
-// Every frame of the cube's turn shows it whole, from its corners' height and from the side.
+// Every frame of the cube's turn shows it whole, from its corners' height and from the side,
+// and so does a cube too large for the program's camera distances, which gets a scale.
 TEST(TurntableFraming, EveryFrameShowsTheWholeModel) {
     ScratchDir dir("turntable_framing");
-    for (const char* tilt : {"30", "0", "-60", "90"}) {
-        SCOPED_TRACE(tilt);
-        DecodedGif gif = turn(dir, data_path("cube.plg"), {"--step", "10", "--tilt", tilt});
+    std::string big = dir.write("big.plg", box_plg(8000, 8000, 8000));
+    struct Case {
+        std::string model;
+        const char* tilt;
+    };
+    for (const Case& c : {Case{data_path("cube.plg"), "30"}, Case{data_path("cube.plg"), "0"},
+                          Case{data_path("cube.plg"), "-60"}, Case{data_path("cube.plg"), "90"}, Case{big, "0"}}) {
+        SCOPED_TRACE(c.model + " at " + c.tilt);
+        DecodedGif gif = turn(dir, c.model, {"--step", "10", "--tilt", c.tilt});
         ASSERT_TRUE(gif.ok) << gif.error;
         ASSERT_EQ(gif.frames.size(), 36u);
         for (size_t k = 0; k < gif.frames.size(); k++) {

@@ -38,12 +38,13 @@ RunResult run_headless(const std::vector<std::string>& args, const std::string& 
     return run_program(GLINTORB_HEADLESS, args, input, dir, timeout_s);
 }
 
-RunResult run_lone_headless(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input) {
+RunResult run_lone_headless(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input,
+                            int timeout_s) {
     std::filesystem::create_directories(dir.file("bin"));
     std::error_code ignored;
     std::filesystem::copy_file(GLINTORB_HEADLESS, dir.file("bin/glintorb-headless"),
                                std::filesystem::copy_options::skip_existing, ignored);
-    return run_program(dir.file("bin/glintorb-headless"), args, input, dir.path());
+    return run_program(dir.file("bin/glintorb-headless"), args, input, dir.path(), timeout_s);
 }
 
 ScratchDir::ScratchDir(const std::string& name) {

@@ -23,7 +23,9 @@ RunResult run_headless(const std::vector<std::string>& args, const std::string& 
 class ScratchDir;
 // Runs a copy of glintorb-headless in `dir`/bin, where no installed env.map is beside it to
 // fall back on: a folder without env.map then meets the program's own refusal.
-RunResult run_lone_headless(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input);
+// Nor glintorb-import: a .plg file reaches the program as it is, whatever its dialect.
+RunResult run_lone_headless(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& input,
+                            int timeout_s = 60);
 
 // A fresh empty folder under the build tree, removed when the object goes.
 class ScratchDir {

@@ -510,6 +510,19 @@ class PageTest(unittest.TestCase):
         self.end_run()
         self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
 
+    def test_threads_from_the_address_or_the_cores_draw_the_same_frames(self):
+        """&threads=N draws with N threads, and without it the page draws with one per core the
+        browser reports (at most 16); the first picture is one thread's in each case."""
+        cores = min(max(self.js('return navigator.hardwareConcurrency') or 1, 1), 16)
+        first = self.native.frame('3', ['knot15000'])
+        for query, threads in (('&threads=1', 1), ('&threads=4', 4), ('', cores)):
+            with self.subTest(query or 'the default'):
+                self.open(f'?model=knot15000&mode=3{query}')
+                self.assertSamePicture(self.first_picture(), first)
+                self.assertEqual(self.js('return window.glintorb.threads'), threads)
+                self.end_run()
+                self.assertEqual(self.js('return window.glintorb.exitStatus'), 0)
+
     def pick(self, element_id, name, data):
         path = os.path.join(self.scratch, name)
         with open(path, 'wb') as f:
@@ -726,6 +739,7 @@ class PageTest(unittest.TestCase):
             ('?model=cube&importseconds=-1', '&importseconds=-1 is not a number of seconds from 1 to 3600.', 'model=cube',
              'cube'),
             ('?model=cube&mode=7', '&mode=7 is not a mode from 1 to 5.', 'model=cube', 'cube'),
+            ('?model=cube&threads=17', '&threads=17 is not a number of threads from 1 to 16.', 'model=cube', 'cube'),
         ]
         for query, message, kept, listed in cases:
             with self.subTest(query):

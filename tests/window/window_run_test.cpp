@@ -392,6 +392,24 @@ TEST_F(WholeScreenTest, TheMouseTurnsByTheDistanceZoomsByAShareAndTogglesTheWire
     }
 }
 
+// A drag that leaves the window ends there: what the pointer moves outside turns nothing.
+TEST_F(WholeScreenTest, ADragEndsWhereItLeavesTheWindow) {
+    ASSERT_NO_FATAL_FAILURE(start("1"));
+    int width = 0, height = 0;
+    ASSERT_TRUE(run->window_size(window, width, height));
+    run->x_tool({"xdotool", "mousemove", "--window", window, std::to_string(width - 60), "270", "mousedown", "1"});
+    for (int i = 0; i < 10; i++) {
+        run->x_tool({"xdotool", "mousemove_relative", "--", "20", "0"});
+        pause_ms(20);
+    }
+    run->x_tool({"xdotool", "mouseup", "1"});
+    pause_ms(300);
+    run->tap("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_clean_end());
+    EXPECT_GT(reported_theta(), 0) << "the drag inside the window turned nothing";
+    EXPECT_LE(reported_theta(), 30 + 2) << "the drag turned on outside the window (60 px inside, 200 px in all)";
+}
+
 // The text screen answers clicks: one on the menu's line "3. VESA 640x480" picks mode 3, one
 // anywhere at the instructions' wait goes on; the title says what is awaited.
 TEST_F(WholeScreenTest, ClicksAnswerTheMenuAndTheWait) {

@@ -100,6 +100,9 @@ void report(const CommandLine& line, const ImportStats& s) {
     std::fprintf(stderr, "  time        %.2f s\n", s.seconds);
 }
 
+// --unless-strict: the PLG file given is the viewer's own, and nothing was written.
+constexpr int EXIT_STRICT_PLG = 3;
+
 int fail(const std::string& file, const std::string& why) {
     std::fprintf(stderr, "%s: %s: %s\n", PROGRAM, file.c_str(), why.c_str());
     return 1;
@@ -168,6 +171,10 @@ CommandLine parse_command_line(int argc, char** argv) {
                  return std::string();
              }},
             {{"--quiet"}, "", "print nothing but errors", option_set(line.quiet)},
+            {{"--unless-strict"}, "",
+             "for a PLG file that glintorb reads as it is, write nothing and end\nwith status 3; for an old one, "
+             "name its old dialects on standard\noutput (the front ends' hand-off of PLG files)",
+             option_set(line.pipeline.keep_strict_plg)},
         },
         ""};
     std::vector<std::string> files = command.parse(argc, argv);
@@ -207,7 +214,11 @@ bool import_model(const std::string& path, const ImportLimits& limits, const Pip
                 e = "cannot read it";
                 return false;
             }
-            return read_old_plg(contents, m, s, e);
+            OldPlgDialect dialect;
+            if (!read_old_plg(contents, m, s, e, &dialect)) return false;
+            s.plg_strict = dialect.strict();
+            s.old_plg_dialect = dialect.describe();
+            return true;
         };
     } else if (assimp_knows_extension(path)) {
         read = [&path](Mesh& m, ImportStats& s, UpAxis& up, std::string& e) { return assimp_read(path, m, s, up, e); };
@@ -220,7 +231,9 @@ bool import_model(const std::string& path, const ImportLimits& limits, const Pip
     auto work = [&](std::string& t, ImportStats& s, std::string& e, const ProgressFn& p) {
         Mesh mesh;
         PipelineOptions pipeline = options;
-        return read(mesh, s, pipeline.guessed_up, e) && import_mesh(std::move(mesh), path, pipeline, simplify, t, s, e, p);
+        if (!read(mesh, s, pipeline.guessed_up, e)) return false;
+        if (pipeline.keep_strict_plg && s.plg_strict) return true;   // the file as it is will do
+        return import_mesh(std::move(mesh), path, pipeline, simplify, t, s, e, p);
     };
     return sandboxed_import(work, limits, text, stats, error, progress);
 }
@@ -237,6 +250,13 @@ int import_command(int argc, char** argv) {
                       [&](const char* step, double done) { progress.show(step, done); })) {
         progress.done();
         return fail(line.in, error);
+    }
+    if (line.pipeline.keep_strict_plg && stats.plg_strict) {
+        progress.done();
+        return EXIT_STRICT_PLG;
+    }
+    if (line.pipeline.keep_strict_plg && !stats.old_plg_dialect.empty()) {
+        std::printf("%s\n", stats.old_plg_dialect.c_str());
     }
     if (!write_whole_file(line.out, text.data(), text.size(), &error)) {
         progress.done();

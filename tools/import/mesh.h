@@ -58,4 +58,6 @@ struct ImportStats {
     size_t output_triangles = 0;
     double scale = 0;                   // file units per model unit
     double seconds = 0;
+    bool plg_strict = false;            // a PLG file that the viewer reads as it is
+    std::string old_plg_dialect;        // a PLG file's old dialects ("comments, ..."; "": none)
 };

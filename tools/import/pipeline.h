@@ -39,6 +39,7 @@ struct PipelineOptions {
     uint32_t max_triangles = MAXPOLYS;
     uint32_t max_vertices = MAXVERTICES;
     bool flip = false;                       // turn every triangle round at the end
+    bool keep_strict_plg = false;            // a PLG file the viewer reads as it is: no PLG made
     UpAxis up = UpAxis::Guess;               // Guess: the reader's guess, in `guessed_up`
     UpAxis guessed_up = UpAxis::PlusY;
     bool prevent_folds = true;               // off only to measure what plain simplification does

@@ -139,6 +139,8 @@ int child(const ChildImport& work, int fd) {
             w.text(stats.format);
             w.u32(uint32_t(stats.up));
             w.f64(stats.scale);
+            w.u32(stats.plg_strict ? 1 : 0);
+            w.text(stats.old_plg_dialect);
             for (size_t ImportStats::*count : COUNTS) w.u64(stats.*count);
         }
     } catch (const std::bad_alloc&) {
@@ -239,9 +241,10 @@ bool sandboxed_import(const ChildImport& work, const ImportLimits& limits, std::
         error = message.empty() ? "the import failed" : message;
         return false;
     }
-    uint32_t up = 0;
+    uint32_t up = 0, strict = 0;
     bool whole = r.text(text) && r.text(stats.format) && r.u32(up) && up <= uint32_t(UpAxis::MinusZ) &&
-                 r.f64(stats.scale);
+                 r.f64(stats.scale) && r.u32(strict) && strict <= 1 && r.text(stats.old_plg_dialect);
+    stats.plg_strict = strict == 1;
     for (size_t ImportStats::*count : COUNTS) {
         uint64_t value = 0;
         whole = whole && r.u64(value);

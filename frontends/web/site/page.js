@@ -6,8 +6,11 @@
 // the canvas shows its latest picture at each animation frame), &importseconds=S (the time a
 // picked file's import may take; 30 by default), &picked=1 (the files the person picked or
 // dropped, kept in the browser's storage, instead of the bundled ones), &map=NAME (a bundled
-// look, whose map the program reads as its env.map, over a picked one). A value out of its
-// range is refused with a message, and the program does not start.
+// look, whose map the program reads as its env.map, over a picked one), &dragdegrees=DEG and
+// &zoomstep=PERCENT (the mouse's and touch's turn per pixel and zoom per notch). A value out of its
+// range is refused with a message, and the program does not start. &threads=N (1 to 16) draws
+// every frame with N threads; by default the program draws with up to one per core the browser
+// reports (at most 16), and the runtime's pool of threads has room for them all.
 //
 // A picked model goes first to the import (import-worker.js): the program reads its own PLG,
 // and any PLG file the import cannot read either, as it is; a file in an old PLG dialect or in
@@ -19,10 +22,14 @@
 (() => {
   const MAX_FILE_BYTES = 16 * 1024 * 1024;   // larger picks are refused before they are read
   const MAX_ARGUMENTS = 4;                    // dth, dphi, dmi, scale
+  const MAX_THREADS = 16;                     // the renderer's most workers
+  // The runtime's threads besides the renderer's workers: the program's and the machine's.
+  const RUNTIME_THREADS = 4;
   const STORE_NAME = 'glintorb';
   const RELOADED_FOR_WORKER = 'glintorb-reloaded-for-service-worker';
   const BUNDLED_MODELS = [...document.querySelectorAll('#model option')].map((option) => option.value);
   const NUMBER = /^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/;
+  const DECIMAL = /^(\d+\.?\d*|\.\d+)$/;
   // The bundled looks (looks.js); the default env.map is the chrome look, written by
   // glintorb-mkenv from the same picture.
   const LOOK_NAMES = (window.GLINTORB_LOOKS || []).map((look) => look.name);
@@ -42,9 +49,15 @@
         `up to ${MAX_ARGUMENTS} numbers (dth+dphi+dmi+scale)`;
     },
     unpaced: (value) => /^[01]$/.test(value) ? null : '0 or 1',
+    threads: (value) => /^\d+$/.test(value) && Number(value) >= 1 && Number(value) <= MAX_THREADS ? null :
+      `a number of threads from 1 to ${MAX_THREADS}`,
     importseconds: (value) => NUMBER.test(value) && Number(value) >= 1 && Number(value) <= 3600 ? null :
       'a number of seconds from 1 to 3600',
     picked: (value) => value === '1' ? null : '1',
+    dragdegrees: (value) => DECIMAL.test(value) && Number(value) > 0 && Number(value) <= 90 ? null :
+      'degrees per pixel, above 0 and at most 90',
+    zoomstep: (value) => DECIMAL.test(value) && Number(value) > 0 && Number(value) <= 50 ? null :
+      'a percentage above 0 and at most 50',
     map: (value) => LOOK_NAMES.includes(value) ? null : LOOK_NAMES.length ?
       `the name of a bundled look: ${LOOK_NAMES.join(', ')}` : 'a bundled look (this page was built with none)',
   };
@@ -72,6 +85,8 @@
     console: '',
     exitStatus: null,
     get presentations() { return started ? Module._web_presentations() : 0; },
+    // The most threads the program draws a frame with.
+    get threads() { return started ? Module._web_threads() : 0; },
     // The picture on the canvas: palette indices and the 256 colours as 8-bit red, green,
     // blue; null in text mode.
     screen() {
@@ -516,9 +531,19 @@
   }
 
   // ---- Starting the program --------------------------------------------------------------
+  // The renderer's workers: as &threads asks, else one per core the browser reports (the
+  // program's own default, std::thread::hardware_concurrency there), at most MAX_THREADS.
+  function rendererThreads() {
+    if (params.has('threads')) return Number(params.get('threads'));
+    return Math.min(Math.max(navigator.hardwareConcurrency || 1, 1), MAX_THREADS);
+  }
+
   function programArguments(picked) {
     const list = [];
     if (params.get('unpaced') === '1') list.push('--unpaced');
+    if (params.has('dragdegrees')) list.push('--drag-degrees', params.get('dragdegrees'));
+    if (params.has('zoomstep')) list.push('--zoom-step', params.get('zoomstep'));
+    if (params.has('threads')) list.push('--threads', params.get('threads'));
     list.push('--');
     list.push(picked.model ? 'picked/' + picked.model.name : (params.get('model') || 'knot'));
     const numbers = (params.get('args') || '').split(/[\s+]+/).filter((word) => word !== '');
@@ -578,6 +603,9 @@
     const mode = params.get('mode');
     window.Module = {
       arguments: programArguments(picked),
+      // Read by the runtime as it starts its pool of threads (PTHREAD_POOL_SIZE): room for
+      // every worker the renderer draws with, none made later while the program waits.
+      glintorbPoolSize: RUNTIME_THREADS - 1 + rendererThreads(),
       print: show,
       printErr: show,
       onRuntimeInitialized() {
