@@ -10,7 +10,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 # The build and the viewer; the tests, benchmarks and fuzzing; the window's tests; recordings
 # and the package (lintian, the desktop's databases); the text screen; the import; the web page and its browser tests.
 PACKAGES := cmake make g++ pkg-config libpng-dev libsdl2-dev libjpeg-dev libimagequant-dev \
-            googletest libgtest-dev libgmock-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
+            googletest libgtest-dev libbenchmark-dev libosmesa6-dev clang libclang-rt-dev python3 \
             xvfb xauth xdotool imagemagick libx11-dev \
             libgif-dev dpkg-dev lintian shared-mime-info desktop-file-utils libglib2.0-bin \
             libavcodec-dev libavformat-dev libswscale-dev libavutil-dev ffmpeg \

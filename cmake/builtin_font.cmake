@@ -5,11 +5,11 @@
 # from the console font's file where it runs.
 set(GLINTORB_CONSOLE_FONT_FILE /usr/share/consolefonts/Lat15-VGA16.psf.gz CACHE FILEPATH
   "The console font (PSF) that the built-in font of the text screen is made from")
-set(GLINTORB_FONT_TABLE ${CMAKE_BINARY_DIR}/font/console.font)
-set(font_source ${CMAKE_BINARY_DIR}/font/builtin_font_table.cpp)
+set(GLINTORB_FONT_TABLE ${PROJECT_BINARY_DIR}/font/console.font)
+set(font_source ${PROJECT_BINARY_DIR}/font/builtin_font_table.cpp)
 if(EXISTS "${GLINTORB_CONSOLE_FONT_FILE}")
   add_custom_command(OUTPUT ${GLINTORB_FONT_TABLE}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/font
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/font
     COMMAND glintorb-fonttable ${GLINTORB_FONT_TABLE} ${GLINTORB_CONSOLE_FONT_FILE}
     DEPENDS glintorb-fonttable ${GLINTORB_CONSOLE_FONT_FILE}
     COMMENT "Writing the console font's glyph table")
@@ -22,8 +22,8 @@ else()
 endif()
 add_custom_command(OUTPUT ${font_source}
   COMMAND ${CMAKE_COMMAND} -DTABLE=${font_table_file} -DOUTPUT=${font_source}
-          -P ${CMAKE_SOURCE_DIR}/cmake/font_table_source.cmake
-  DEPENDS ${font_table_file} ${CMAKE_SOURCE_DIR}/cmake/font_table_source.cmake)
+          -P ${PROJECT_SOURCE_DIR}/cmake/font_table_source.cmake
+  DEPENDS ${font_table_file} ${PROJECT_SOURCE_DIR}/cmake/font_table_source.cmake)
 add_library(glintorb_builtin_font STATIC ${font_source})
 glintorb_layer_includes(glintorb_builtin_font frontends)
 target_link_libraries(glintorb_builtin_font PUBLIC glintorb_frontend_common)

@@ -8,6 +8,7 @@
 #   PREFIX/share/mime/packages/      glintorb.xml
 #   PREFIX/share/man/man1/           the built programs' docs/man/*.1, compressed
 #   PREFIX/share/doc/glintorb/       copyright (the licence, Debian's layout) and changelog.gz
+#   PREFIX/share/icons/hicolor/      the icon in four sizes (cmake/icons.cmake)
 #
 # The programs find their shared files as ../share/glintorb/ from their own folder, so the
 # folders are fixed as bin and share whatever GNUInstallDirs would say.
@@ -32,9 +33,9 @@ if(CMAKE_STRIP)
     endif()")
 endif()
 install(DIRECTORY ${GLINTORB_SHARE_DIR}/ DESTINATION share/glintorb)
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/glintorb.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/glintorb.thumbnailer DESTINATION share/thumbnailers)
-install(FILES ${CMAKE_SOURCE_DIR}/desktop/glintorb.xml DESTINATION share/mime/packages)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/glintorb.desktop DESTINATION share/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/glintorb.thumbnailer DESTINATION share/thumbnailers)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/glintorb.xml DESTINATION share/mime/packages)
 
 # Man pages of the programs this build makes, compressed as Debian keeps them (gzip -n: no
 # name or time, the same bytes on every build); as they are where there is no gzip.
@@ -42,7 +43,7 @@ find_program(GZIP_PROGRAM gzip)
 if(NOT GZIP_PROGRAM)
   message(STATUS "gzip not found: the man pages are installed uncompressed")
 endif()
-file(GLOB MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/man/*.1)
+set(MAN_PAGES ${GLINTORB_MAN_PAGES})
 set(INSTALLED_MAN_PAGES "")
 foreach(page ${MAN_PAGES})
   get_filename_component(name ${page} NAME)
@@ -54,9 +55,9 @@ foreach(page ${MAN_PAGES})
     list(APPEND INSTALLED_MAN_PAGES ${page})
     continue()
   endif()
-  set(compressed ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
   add_custom_command(OUTPUT ${compressed}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     COMMAND ${GZIP_PROGRAM} -9n -c ${page} > ${compressed}
     DEPENDS ${page})
   list(APPEND INSTALLED_MAN_PAGES ${compressed})
@@ -96,16 +97,16 @@ endif()
 
 # Debian's documents of the package: the licence as a machine-readable copyright file (its
 # text taken from LICENSE, each line indented, an empty one as " .") and the changelog.
-file(READ ${CMAKE_SOURCE_DIR}/LICENSE license)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
 string(FIND "${license}" "Permission is hereby granted" license_start)
 string(SUBSTRING "${license}" ${license_start} -1 license)
 string(STRIP "${license}" license)
 string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
 string(REPLACE "\n" "\n " license "${license}")
 set(GLINTORB_LICENSE_TEXT " ${license}")
-set(package_docs ${CMAKE_BINARY_DIR}/package-docs)
-configure_file(${CMAKE_SOURCE_DIR}/desktop/debian/copyright.in ${package_docs}/copyright @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/desktop/debian/changelog.in ${package_docs}/changelog @ONLY)
+set(package_docs ${PROJECT_BINARY_DIR}/package-docs)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/debian/copyright.in ${package_docs}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/desktop/debian/changelog.in ${package_docs}/changelog @ONLY)
 install(FILES ${package_docs}/copyright DESTINATION share/doc/glintorb)
 if(GZIP_PROGRAM)
   add_custom_command(OUTPUT ${package_docs}/changelog.gz
@@ -134,5 +135,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/package)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 include(CPack)

@@ -16,22 +16,22 @@
 # Every layer also sees include/generated/ (glintorb_version.h, from project()'s version and
 # the copyright line of LICENSE).
 # Tests, benchmarks and fuzz targets reach into every layer and see the source root.
-set(GLINTORB_VIEWS ${CMAKE_BINARY_DIR}/include)
+set(GLINTORB_VIEWS ${PROJECT_BINARY_DIR}/include)
 set(GLINTORB_GENERATED ${GLINTORB_VIEWS}/generated)
-file(STRINGS ${CMAKE_SOURCE_DIR}/LICENSE GLINTORB_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/glintorb_version.h.in ${GLINTORB_GENERATED}/glintorb_version.h @ONLY)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE GLINTORB_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/glintorb_version.h.in ${GLINTORB_GENERATED}/glintorb_version.h @ONLY)
 
 set(GLINTORB_FRONTEND_LOGIC_HEADERS driver/driver.h display/limits.h render/workers.h
   envmapfile/envmapfile.h envmapfile/rdc.h render/camera.h)
 
-file(GLOB LOGIC_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/driver/*.h ${CMAKE_SOURCE_DIR}/scene/*.h ${CMAKE_SOURCE_DIR}/render/*.h
-  ${CMAKE_SOURCE_DIR}/display/*.h ${CMAKE_SOURCE_DIR}/envmapfile/*.h)
-file(GLOB DEVICE_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/*.h)
-file(GLOB FRONTEND_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/frontends/*/*.h)
-file(GLOB FRONTEND_COMMON_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/frontends/common/*.h)
-file(GLOB TOOL_HEADERS RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/*/*.h)
+# The headers of each layer, from the lists of cmake/sources.cmake, relative to the root.
+foreach(part LOGIC DEVICE FRONTEND FRONTEND_COMMON TOOL)
+  set(${part}_HEADERS "")
+  foreach(header ${GLINTORB_${part}_HEADERS})
+    file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR} ${header})
+    list(APPEND ${part}_HEADERS ${header})
+  endforeach()
+endforeach()
 
 function(glintorb_view layer)
   set(view ${GLINTORB_VIEWS}/${layer})
@@ -39,13 +39,14 @@ function(glintorb_view layer)
   foreach(header ${ARGN})
     get_filename_component(folder ${view}/${header} DIRECTORY)
     file(MAKE_DIRECTORY ${folder})
-    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${header} ${view}/${header} SYMBOLIC COPY_ON_ERROR)
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${header} ${view}/${header} SYMBOLIC COPY_ON_ERROR)
   endforeach()
 endfunction()
 
 glintorb_view(logic ${LOGIC_HEADERS} platform/dpmi.h platform/conio.h)
 glintorb_view(devices ${DEVICE_HEADERS})
-glintorb_view(frontends ${DEVICE_HEADERS} ${FRONTEND_HEADERS} ${GLINTORB_FRONTEND_LOGIC_HEADERS})
+glintorb_view(frontends ${DEVICE_HEADERS} ${FRONTEND_HEADERS} ${FRONTEND_COMMON_HEADERS}
+  ${GLINTORB_FRONTEND_LOGIC_HEADERS})
 glintorb_view(tools ${LOGIC_HEADERS} ${DEVICE_HEADERS} ${FRONTEND_COMMON_HEADERS} ${TOOL_HEADERS})
 
 # Compiles `target` against the view of `layer`.
@@ -55,5 +56,5 @@ endfunction()
 
 # For tests, benchmarks and fuzz targets: the whole source tree.
 function(glintorb_harness_includes target)
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${GLINTORB_GENERATED})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${GLINTORB_GENERATED})
 endfunction()

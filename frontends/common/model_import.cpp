@@ -62,16 +62,23 @@ bool start_watcher() {
     return true;
 }
 
-// Runs glintorb-import with `args`, its messages and progress on this process's streams,
-// and waits for it; its exit status. It ends with this process, however that ends, so a tool
+// Runs glintorb-import with `args` and waits for it; its exit status. Its messages and
+// progress go to this process's streams as it writes them, or, with `messages`, are collected
+// there and then written to them. It ends with this process, however that ends, so a tool
 // that kills its run at a time limit leaves no import behind.
-int run_import(const std::string& importer, const std::vector<std::string>& args) {
+int run_import(const std::string& importer, const std::vector<std::string>& args, std::string* messages) {
     ChildOptions options;
-    options.share_output = true;
+    options.share_output = messages == nullptr;
     // The import replaces the private placeholder with a file made under this mask: the
     // converted model stays readable by its owner alone, as the placeholder was.
     options.umask = 077;
-    return child_run(importer, args, options).status;
+    ChildResult run = child_run(importer, args, options);
+    if (messages != nullptr) {
+        std::fwrite(run.out.data(), 1, run.out.size(), stdout);
+        std::fwrite(run.err.data(), 1, run.err.size(), stderr);
+        *messages = run.err;
+    }
+    return run.status;
 }
 
 // The name the program opens for its model argument: ".plg" added to a name without any ".".
@@ -116,16 +123,15 @@ bool ModelImport::prepare(ProgramArguments& program) {
 
     const std::string importer = sibling_program("glintorb-import");
     if (program_folder().empty() || access(importer.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "glintorb: %s: cannot import it: glintorb-import is not installed beside this program\n",
-                     model);
-        return false;
+        return fail("glintorb: " + std::string(model) +
+                    ": cannot import it: glintorb-import is not installed beside this program\n");
     }
     std::string pattern = temporary_folder() + "/glintorb-XXXXXX.plg";
     if (pattern.size() >= sizeof temp_path) pattern = "/tmp/glintorb-XXXXXX.plg";
     int fd = mkstemps(pattern.data(), 4);
     if (fd < 0) {
-        std::fprintf(stderr, "glintorb: %s: cannot import it: no temporary file (%s)\n", model, std::strerror(errno));
-        return false;
+        return fail("glintorb: " + std::string(model) + ": cannot import it: no temporary file (" +
+                    std::strerror(errno) + ")\n");
     }
     close(fd);
     std::snprintf(temp_path, sizeof temp_path, "%s", pattern.c_str());
@@ -135,8 +141,10 @@ bool ModelImport::prepare(ProgramArguments& program) {
     // The options first and the files after "--", so that no file name reads as an option.
     std::vector<std::string> args = options_;
     args.insert(args.end(), {"--", model, pattern});
-    if (run_import(importer, args) != 0) {
+    failure_.clear();
+    if (run_import(importer, args, collect_messages ? &failure_ : nullptr) != 0) {
         remove_temp();
+        if (failure_.empty()) failure_ = "glintorb: " + std::string(model) + ": the import failed\n";
         return false;   // glintorb-import said why
     }
     program.set_first(temp_path);
@@ -179,4 +187,10 @@ bool ModelImport::prepare_plg(ProgramArguments& program) {
     std::fprintf(stderr, "glintorb: %s: %s, converted by glintorb-import\n", model.c_str(), converted_.c_str());
     program.set_first(temp_path);
     return true;
+}
+
+bool ModelImport::fail(const std::string& message) {
+    std::fputs(message.c_str(), stderr);
+    failure_ = message;
+    return false;
 }

@@ -30,11 +30,21 @@ public:
     // empty otherwise.
     const std::string& converted() const { return converted_; }
 
+    // After a failed prepare, its message: glintorb-import's (with collect_messages) or the
+    // hand-off's own.
+    std::string failure() const override { return failure_; }
+
+    // glintorb-import's messages are collected, to be shown again where the person looks (a
+    // window started without a terminal), rather than written as they come.
+    bool collect_messages = false;
+
 private:
     bool prepare_plg(ProgramArguments& program);
+    bool fail(const std::string& message);
 
     std::vector<std::string> options_;
     std::string converted_;
+    std::string failure_;
 };
 
 // Whether a file name's extension names a model format the import reads (never .plg).

@@ -18,6 +18,8 @@ static_assert(THREADS_MAX == WORKERS_MAX, "--threads offers the renderer's worke
 
 int FrontEnd::prepare(std::vector<std::string>&) { return START_GO_ON; }
 
+int FrontEnd::import_failed(const std::string&) { return 1; }
+
 namespace {
 
 // Step 3c: the move to the folder of the env.map the run reads, when the current folder has
@@ -61,7 +63,7 @@ int front_end_start(int argc, char** argv, StartPlan plan, FrontEnd& front_end) 
     ProgramArguments program(std::move(arguments));
     if (plan.map != nullptr && !plan.map->prepare(program)) return 1;
     if (plan.find_map && !move_beside_map(plan.command.program, program)) return 1;
-    if (plan.import != nullptr && !plan.import->prepare(program)) return 1;
+    if (plan.import != nullptr && !plan.import->prepare(program)) return front_end.import_failed(plan.import->failure());
 
     front_end.console();
     machine_attach(&front_end.surroundings());

@@ -37,6 +37,10 @@ public:
     // Answers START_GO_ON, or the status the process ends with now (the program not run).
     virtual int prepare(std::vector<std::string>& program_arguments);
 
+    // Step 4's failure: the model import hand-off refused the model, its `message` already on
+    // standard error. Answers the status the process ends with (by default 1, at once).
+    virtual int import_failed(const std::string& message);
+
     // Step 5: where the console's text goes and its keys come from. By default the host's
     // standard streams, as the machine starts.
     virtual void console() {}
@@ -55,6 +59,8 @@ public:
     virtual Option option() = 0;
     // False when the import failed (it said why): the front end ends with status 1.
     virtual bool prepare(ProgramArguments& program) = 0;
+    // After a failed prepare: what it said, in lines.
+    virtual std::string failure() const { return ""; }
 };
 
 // A map hand-off (map_choice.h): its option's row, and the run moved beside the map.

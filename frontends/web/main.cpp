@@ -2,12 +2,14 @@
 // text screen too) and its keys from the page's keyboard. The console's text is also kept whole
 // under the page's controls.
 //
-//   main [--unpaced] [--threads N] [--] [PROGRAM ARGUMENTS]     (the page passes these)
+//   main [--unpaced] [--drag-degrees DEG] [--zoom-step PERCENT] [--threads N] [--]
+//        [PROGRAM ARGUMENTS]     (the page passes these)
 //
 // The program runs on a thread of its own (main itself is moved off the page's thread); the
 // page's thread plays the monitor and the keyboard: at every animation frame it draws the
 // picture of the latest presentation, or the text screen in text mode, and it turns the page's
-// key events into scan codes.
+// key events into scan codes. The mouse's and touch's gestures become keys at the program's
+// presentations, on its own thread, as the window's do while the program waits for it.
 // They meet in WebMonitor below. The functions under `extern "C"` are what the page's script
 // calls, all on the page's thread.
 #include <emscripten/em_asm.h>

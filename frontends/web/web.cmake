@@ -2,21 +2,17 @@
 # Included by the top-level CMakeLists.txt of the native build; the page's own build (the same
 # top-level file configured with emcmake) is frontends/web/CMakeLists.txt.
 #
-# The site is written to ${CMAKE_BINARY_DIR}/web. Its parts from npm (coi-serviceworker, assimpjs
+# The site is written to ${PROJECT_BINARY_DIR}/web. Its parts from npm (coi-serviceworker, assimpjs
 # and meshoptimizer, pinned in frontends/web/npm/package-lock.json) are installed into the build
 # tree; where npm cannot reach its registry the site is built without them (the page then reads
 # PLG files only) and their tests say so.
 include(ExternalProject)
 
-set(GLINTORB_WEB_DEFAULT ON)
-if(GLINTORB_SANITIZE OR GLINTORB_FUZZ)
-  set(GLINTORB_WEB_DEFAULT OFF)   # the instrumented builds test the native programs only
-endif()
-option(GLINTORB_WEB "Build the web page with emscripten when emcmake is present" ${GLINTORB_WEB_DEFAULT})
+glintorb_optional(WEB "the web page (emscripten's emcmake, glintorb-mkenv, the console font)")
 set(GLINTORB_WEB_JOBS 4 CACHE STRING "Parallel jobs of the page's own build")
 
-set(GLINTORB_WEB_SITE ${CMAKE_BINARY_DIR}/web)
-set(GLINTORB_WEB_SOURCE ${CMAKE_SOURCE_DIR}/frontends/web)
+set(GLINTORB_WEB_SITE ${PROJECT_BINARY_DIR}/web)
+set(GLINTORB_WEB_SOURCE ${PROJECT_SOURCE_DIR}/frontends/web)
 find_program(GLINTORB_EMCMAKE emcmake)
 find_program(GLINTORB_NPM npm)
 # The page's import simplifies where meshoptimizer's header is there to compile against.
@@ -26,25 +22,40 @@ if(GLINTORB_MESHOPT_INCLUDE)
   set(web_meshopt_header ${GLINTORB_MESHOPT_INCLUDE}/meshoptimizer.h)
 endif()
 
-if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_table)
+set(web_found OFF)
+if(GLINTORB_SANITIZE OR GLINTORB_FUZZ)
+  set(web_missing "the instrumented builds test the native programs only")
+elseif(NOT GLINTORB_EMCMAKE)
+  set(web_missing "emscripten's emcmake was not found (emscripten)")
+elseif(NOT TARGET default_envmap)
+  set(web_missing "glintorb-mkenv, which makes the page's env.map, is not built")
+elseif(NOT TARGET font_table)
+  set(web_missing "the console font was not found (console-setup-linux)")
+else()
+  set(web_found ON)
+  set(web_missing "")
+endif()
+glintorb_optional_result(WEB ${web_found} "${web_missing}")
+
+if(GLINTORB_WEB)
   # Debian's emscripten finds its JavaScript tools' modules through NODE_PATH.
   set(web_env ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-  set(coi ${CMAKE_BINARY_DIR}/web-npm/node_modules/coi-serviceworker/coi-serviceworker.js)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web-npm/installed
+  set(coi ${PROJECT_BINARY_DIR}/web-npm/node_modules/coi-serviceworker/coi-serviceworker.js)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/web-npm/installed
     COMMAND ${CMAKE_COMMAND} -DNPM=${GLINTORB_NPM} -DSOURCE=${GLINTORB_WEB_SOURCE}/npm
-            -DDEST=${CMAKE_BINARY_DIR}/web-npm -P ${GLINTORB_WEB_SOURCE}/npm.cmake
+            -DDEST=${PROJECT_BINARY_DIR}/web-npm -P ${GLINTORB_WEB_SOURCE}/npm.cmake
     DEPENDS ${GLINTORB_WEB_SOURCE}/npm/package.json ${GLINTORB_WEB_SOURCE}/npm/package-lock.json
             ${GLINTORB_WEB_SOURCE}/npm.cmake
     COMMENT "Installing the web page's npm packages")
-  add_custom_target(web_npm DEPENDS ${CMAKE_BINARY_DIR}/web-npm/installed)
+  add_custom_target(web_npm DEPENDS ${PROJECT_BINARY_DIR}/web-npm/installed)
 
   # The page's favicon: the knot as the program draws it, by glintorb-thumbnailer.
   set(web_icon "")
   if(TARGET glintorb-thumbnailer)
-    set(web_icon ${CMAKE_BINARY_DIR}/web-icon/favicon.png)
+    set(web_icon ${PROJECT_BINARY_DIR}/web-icon/favicon.png)
     add_custom_command(OUTPUT ${web_icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/web-icon
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/web-icon
       COMMAND glintorb-thumbnailer -s 64 knot.plg ${web_icon}
       WORKING_DIRECTORY ${GLINTORB_SHARE_DIR}
       DEPENDS glintorb-thumbnailer glintorb-headless default_envmap bundled_models
@@ -58,7 +69,7 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_t
   set(web_looks_dir "")
   set(web_looks_files "")
   if(TARGET glintorb-thumbnailer AND TARGET look_maps)
-    set(web_looks_dir ${CMAKE_BINARY_DIR}/web-looks)
+    set(web_looks_dir ${PROJECT_BINARY_DIR}/web-looks)
     add_custom_command(OUTPUT ${web_looks_dir}/looks.js
       COMMAND ${CMAKE_COMMAND} -E make_directory ${web_looks_dir}
       COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:glintorb-mkenv> -DOUTPUT=${web_looks_dir}/looks.js
@@ -79,20 +90,35 @@ if(GLINTORB_WEB AND GLINTORB_EMCMAKE AND TARGET default_envmap AND TARGET font_t
     endforeach()
   endif()
   add_custom_target(web_looks DEPENDS ${web_looks_files})
+  string(REPLACE ";" "," web_look_names "${GLINTORB_LOOKS}")
 
   ExternalProject_Add(web
-    SOURCE_DIR ${CMAKE_SOURCE_DIR}
-    BINARY_DIR ${CMAKE_BINARY_DIR}/web-build
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${PROJECT_BINARY_DIR}/web-build
     CONFIGURE_COMMAND ${web_env} ${GLINTORB_EMCMAKE} ${CMAKE_COMMAND} -S <SOURCE_DIR> -B <BINARY_DIR>
       -DCMAKE_BUILD_TYPE=Release -DGLINTORB_ENVMAP=${GLINTORB_SHARE_DIR}/env.map
       -DGLINTORB_SITE_DIR=${GLINTORB_WEB_SITE} -DGLINTORB_COI_SERVICEWORKER=${coi}
-      -DGLINTORB_NPM_MODULES=${CMAKE_BINARY_DIR}/web-npm/node_modules
+      -DGLINTORB_NPM_MODULES=${PROJECT_BINARY_DIR}/web-npm/node_modules
       -DGLINTORB_MESHOPT_HEADER=${web_meshopt_header} -DGLINTORB_ICON=${web_icon}
       -DGLINTORB_CONSOLE_FONT=${GLINTORB_FONT_TABLE} -DGLINTORB_LOOKS_DIR=${web_looks_dir}
+      -DGLINTORB_LOOK_NAMES=${web_look_names}
     BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build <BINARY_DIR> -j ${GLINTORB_WEB_JOBS}
     INSTALL_COMMAND ""
-    BUILD_ALWAYS ON
     DEPENDS default_envmap web_npm font_table web_icon web_looks)
+  # The page's build runs only when one of its inputs changed: its sources and headers (the
+  # lists it builds from), its own files, the packed files and the build's CMake files.
+  set(web_inputs ${GLINTORB_DEVICE_SOURCES} ${GLINTORB_DEVICE_WEB_SOURCES} ${GLINTORB_LOGIC_SOURCES}
+    ${GLINTORB_VECTOR_SPAN_NONE_SOURCES} ${GLINTORB_WEB_COMMON_SOURCES} ${GLINTORB_WEB_SOURCES}
+    ${GLINTORB_IMPORT_CORE_SOURCES} ${GLINTORB_IMPORT_PAGE_SOURCES} ${GLINTORB_IMPORT_PAGE_SIMPLIFY_SOURCES}
+    ${GLINTORB_LOGIC_HEADERS} ${GLINTORB_DEVICE_HEADERS} ${GLINTORB_FRONTEND_HEADERS}
+    ${GLINTORB_FRONTEND_COMMON_HEADERS} ${GLINTORB_TOOL_HEADERS} ${GLINTORB_PAGE_FILES} ${GLINTORB_BUNDLED_MODELS})
+  set(web_build_files CMakeLists.txt cmake/sources.cmake cmake/layers.cmake cmake/optional.cmake
+    cmake/hardening.cmake cmake/font_table_source.cmake frontends/web/CMakeLists.txt
+    frontends/web/look_list.cmake tools/import/sources.cmake)
+  list(TRANSFORM web_build_files PREPEND ${PROJECT_SOURCE_DIR}/)
+  ExternalProject_Add_StepDependencies(web build ${web_inputs} ${web_build_files}
+    ${GLINTORB_SHARE_DIR}/env.map ${GLINTORB_FONT_TABLE} ${PROJECT_BINARY_DIR}/web-npm/installed ${web_icon}
+    ${web_looks_files})
 else()
   add_custom_target(web
     COMMAND ${CMAKE_COMMAND} -E echo "The web page needs emscripten (emcmake), glintorb-mkenv, the console font and GLINTORB_WEB=ON"
@@ -107,17 +133,17 @@ if(GLINTORB_WEB AND GLINTORB_SYSTEM_PYTHON3 AND TARGET glintorb-headless AND TAR
     set(web_test_import --import $<TARGET_FILE:glintorb-import>)
   endif()
   add_test(NAME web_page
-    COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_page.py
+    COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/web/test_page.py
       --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
       --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
-      --fixtures ${CMAKE_SOURCE_DIR}/tests/fixtures ${web_test_import})
+      --fixtures ${PROJECT_SOURCE_DIR}/tests/fixtures ${web_test_import})
   set_tests_properties(web_page PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
   if(TARGET glintorb-thumbnailer AND TARGET look_maps)   # the page has its looks
     add_test(NAME web_looks
-      COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/web/test_looks.py
+      COMMAND ${GLINTORB_SYSTEM_PYTHON3} ${PROJECT_SOURCE_DIR}/tests/web/test_looks.py
         --site ${GLINTORB_WEB_SITE} --headless $<TARGET_FILE:glintorb-headless>
         --data ${GLINTORB_SHARE_DIR} --serve ${GLINTORB_WEB_SOURCE}/serve.py
-        --fixtures ${CMAKE_SOURCE_DIR}/tests/fixtures)
+        --fixtures ${PROJECT_SOURCE_DIR}/tests/fixtures)
     set_tests_properties(web_looks PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL ON)
   endif()
 endif()

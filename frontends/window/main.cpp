@@ -91,7 +91,7 @@ namespace {
 class WindowFrontEnd : public FrontEnd {
 public:
     bool exit_at_end = false;
-    const ModelImport* model_import = nullptr;   // the title says when it converted the model
+    ModelImport* model_import = nullptr;   // the title says when it converted the model
     bool check_display = false;
     MouseSettings mouse;
     std::string record_format;   // --record-format; empty: MP4 where this build writes it, else GIF
@@ -123,11 +123,6 @@ public:
         // chooses the folder it runs in, beside an env.map).
         bool console = console_on_standard_input();
         plan_ = launch_plan(arguments, console, shared_folder());
-        if (!plan_.error.empty()) {
-            std::fprintf(stderr, "glintorb: %s\n", plan_.error.c_str());
-            return 1;
-        }
-        arguments = plan_.arguments;
 
         // The built-in font; the console font's file only in a build that has none.
         std::string builtin_error, font_error;
@@ -138,6 +133,13 @@ public:
         options_.model = plan_.title_model.empty() ? nullptr : plan_.title_model.c_str();
         options_.hold_at_end = !console && !exit_at_end;
         options_.font = &font_;
+        if (model_import != nullptr) model_import->collect_messages = !console;
+        if (!plan_.error.empty()) {
+            std::string message = "glintorb: " + plan_.error + "\n";
+            std::fputs(message.c_str(), stderr);
+            return import_failed(message);
+        }
+        arguments = plan_.arguments;
         options_.mouse = mouse;
         if (!record_format.empty()) {
             options_.record_format = record_format;
@@ -163,16 +165,37 @@ public:
             plan_.title_model += " (old PLG, converted)";
             options_.model = plan_.title_model.c_str();
         }
+        return run_on_machine(glintorb_main, program.argc(), program.argv());
+    }
+
+    // Started without a terminal, a model that cannot be opened or imported is said where the
+    // person looks: on the window's text screen, which stays until a key or a close; then the
+    // run ends with status 1.
+    int import_failed(const std::string& message) override {
+        if (!options_.hold_at_end) return 1;
+        failure_message = message;
+        console();
+        machine_attach(&surroundings_);
+        return run_on_machine(say_failure, 0, nullptr);
+    }
+
+private:
+    // The message on the PC's console, as the program would print it.
+    static int say_failure(int, char**) {
+        std::fputs(failure_message.c_str(), stdout);
+        return 1;
+    }
+    static inline std::string failure_message;
+
+    // `entry` on the machine, on a thread of its own beside the window's. Never returns.
+    int run_on_machine(int (*entry)(int, char**), int argc, char** argv) {
         WindowThread window(handoff_, surroundings_, close_requested_, options_);
-        std::thread program_thread([&program] {
-            std::exit(machine_run(glintorb_main, program.argc(), program.argv()));
-        });
+        std::thread program_thread([entry, argc, argv] { std::exit(machine_run(entry, argc, argv)); });
         window.run();
         handoff_.stopped();
         for (;;) pause();
     }
 
-private:
     LaunchPlan plan_;
     ConsoleFont font_;
     WindowOptions options_;

@@ -102,3 +102,26 @@ TEST(MonitorHandoff, NothingWaitsOnceTheWindowThreadHasStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The window thread's wait for the program's next frame (while a gesture owes frames): it
+// comes back with the frame as soon as one is posted, and with nothing at its deadline.
+TEST(MonitorHandoff, WaitForWorkReturnsWithTheNextFrameOrAtItsDeadline) {
+    using Clock = std::chrono::steady_clock;
+    auto handoff = std::make_shared<MonitorHandoff>();
+    MonitorHandoff::Work idle = handoff->wait_for_work(Clock::now() + std::chrono::milliseconds(20));
+    EXPECT_FALSE(idle.frame || idle.mode || idle.end);
+
+    ProgramThread program(handoff, [](MonitorHandoff& h, std::atomic<int>& returned) {
+        h.post_frame();
+        returned = 1;
+    });
+    MonitorHandoff::Work work = handoff->wait_for_work(Clock::now() + std::chrono::seconds(10));
+    EXPECT_TRUE(work.frame);
+    EXPECT_EQ(program.returned(), 0) << "the frame waits until it is shown";
+    handoff->frame_shown();
+    EXPECT_TRUE(within_seconds([&] { return program.returned() == 1; }));
+}
+
+}  // namespace

@@ -474,6 +474,22 @@ TEST_F(WholeScreenTest, WithoutAConsoleOrAModelTheBundledModelShows) {
     EXPECT_NE(run->out().find("Scene has"), std::string::npos) << run->out();
 }
 
+// Started without a terminal, a model that cannot be imported says so on the window's text
+// screen, which stays until a key; the run then ends with status 1.
+TEST_F(WholeScreenTest, AModelThatCannotBeImportedSaysSoInTheWindow) {
+    dir.write("empty.stl", "");
+    ASSERT_NO_FATAL_FAILURE(start_without_console({"empty.stl"}));
+    ASSERT_TRUE(wait_for_title("glintorb - empty.stl - finished: press a key or close the window"));
+    std::string text;
+    for (const std::string& row : read_text_screen(screenshot())) text += row;
+    EXPECT_NE(text.find("empty.stl: File is empty"), std::string::npos) << text;
+    EXPECT_FALSE(run->wait(std::chrono::seconds(1))) << "the run ended without waiting for a key";
+    run->tap("a");
+    ASSERT_TRUE(run->wait()) << "a key did not end the run";
+    EXPECT_EQ(run->status(), 1) << run->err();
+    EXPECT_NE(run->err().find("empty.stl: File is empty"), std::string::npos) << run->err();
+}
+
 // A file manager's URI names the model; other URIs are refused with the reason.
 TEST_F(WholeScreenTest, AFileUriNamesTheModel) {
     std::filesystem::create_directories(dir.file("my models"));
@@ -491,7 +507,15 @@ TEST_F(WholeScreenTest, AFileUriNamesTheModel) {
     EXPECT_EQ(run->status(), 0) << run->err();
     EXPECT_NE(run->out().find("Reading torus"), std::string::npos) << run->out();
 
+    // Refused where the person looks too: on the window's text screen, until a key.
     WindowRun refused(*display_, {"https://example.org/torus.plg"}, "", dir.path(), WindowRun::none);
+    std::string refused_window = refused.find_window();
+    ASSERT_FALSE(refused_window.empty()) << refused.err();
+    for (int i = 0; i < 100 && refused.window_title(refused_window).find("finished") == std::string::npos; i++) {
+        pause_ms(50);
+    }
+    EXPECT_EQ(refused.window_title(refused_window), "glintorb - https://example.org/torus.plg - finished: press a key or close the window");
+    refused.tap("a");
     ASSERT_TRUE(refused.wait());
     EXPECT_EQ(refused.status(), 1);
     EXPECT_NE(refused.err().find("only file: URIs name a model on this computer"), std::string::npos) << refused.err();
