@@ -26,7 +26,7 @@ namespace {
 void WindowThread::run() {
     text_screen(true);
     std::string error;
-    if (!window_.open(TEXT_SCREEN_WIDTH, title(), shown_, &error)) window_failure(error);
+    if (!window_.open(title(), shown_, &error)) window_failure(error);
     clock_.set_rate(window_.refresh_rate_hz());
     using Clock = RefreshClock::Clock;
     for (;;) {
@@ -119,7 +119,6 @@ void WindowThread::change_mode(int width, int height) {
     if (graphics_width_ == 0) {
         text_since_ = std::chrono::steady_clock::now();
         text_screen(true);
-        window_.fit_mode(TEXT_SCREEN_WIDTH);
     } else {
         if (!video_visible_screen(shown_)) {
             shown_ = VisibleScreen{};
@@ -127,7 +126,6 @@ void WindowThread::change_mode(int width, int height) {
             shown_.height = height;
             shown_.pixels.assign(size_t(width) * size_t(height), 0);
         }
-        window_.fit_mode(width);
     }
     window_.set_title(title());
     window_.show(shown_, graphics_width_ > 0);

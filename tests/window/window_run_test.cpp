@@ -319,9 +319,16 @@ TEST_F(WholeScreenTest, WithoutAConsoleTheWindowIsTheWholePc) {
     EXPECT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - press a key or click")) << "still waiting for the key";
     run->tap("space");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 640x480"));
+    Capture graphics = shot();
     run->tap("Escape");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - finished: press a key or close the window"));
     std::string report = screenshot();   // the screen is final once the title says so
+    // One window size from the menu to the report, every screen letterboxed into it.
+    Capture last = shot();
+    EXPECT_EQ(graphics.width, text_area.width);
+    EXPECT_EQ(graphics.height, text_area.height);
+    EXPECT_EQ(last.width, text_area.width);
+    EXPECT_EQ(last.height, text_area.height);
     EXPECT_FALSE(run->wait(std::chrono::seconds(1))) << "the run ended without waiting for a key";
     run->tap("a");
     ASSERT_TRUE(run->wait()) << "a key did not end the run";
