@@ -8,6 +8,7 @@
 #   PREFIX/share/mime/packages/      glintorb.xml
 #   PREFIX/share/man/man1/           the built programs' docs/man/*.1, compressed
 #   PREFIX/share/doc/glintorb/       copyright (the licence, Debian's layout) and changelog.gz
+#   PREFIX/share/icons/hicolor/      the icon in four sizes (cmake/icons.cmake)
 #
 # The programs find their shared files as ../share/glintorb/ from their own folder, so the
 # folders are fixed as bin and share whatever GNUInstallDirs would say.

@@ -46,5 +46,6 @@ void map_output_moved_from(const std::string& start_folder) { started_in = start
 
 std::string map_output_path(const std::string& name) {
     if (started_in.empty() || name.empty() || fs::path(name).is_absolute()) return name;
+    if (name == ".") return started_in;   // the start folder itself, as "a b/x.png" is said, not "a b/./x.png"
     return (fs::path(started_in) / name).string();
 }

@@ -126,3 +126,29 @@ bool png_read_indexed(const std::string& path, IndexedImage& image, std::string*
     png_destroy_read_struct(&png, &info, nullptr);
     return true;
 }
+
+bool png_read_rgba(const std::string& path, int max_side, int& width, int& height, std::vector<uint8_t>& rgba,
+                   std::string* error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        if (error) *error = path + ": " + image.message;
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || image.width > uint32_t(max_side) || image.height > uint32_t(max_side)) {
+        png_image_free(&image);
+        if (error) *error = path + ": not a picture of at most " + std::to_string(max_side) + " pixels a side";
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        if (error) *error = path + ": " + image.message;
+        png_image_free(&image);
+        return false;
+    }
+    width = int(image.width);
+    height = int(image.height);
+    rgba = std::move(pixels);
+    return true;
+}

@@ -26,3 +26,8 @@ struct IndexedImage {
     std::vector<uint8_t> rgb;
 };
 bool png_read_indexed(const std::string& path, IndexedImage& image, std::string* error);
+
+// Reads any PNG as 8-bit red, green, blue, alpha (the window's icon); at most `max_side`
+// pixels a side, larger pictures refused.
+bool png_read_rgba(const std::string& path, int max_side, int& width, int& height, std::vector<uint8_t>& rgba,
+                   std::string* error);

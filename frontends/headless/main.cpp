@@ -164,6 +164,13 @@ public:
     // The adapter and the tick counter as the options say.
     int prepare(std::vector<std::string>& program_arguments) override {
         if (!program_arguments.empty()) shown_model_ = program_arguments[0];
+        // H.264 takes a quality up to 51 only; the option's row allows VP9's 63.
+        for (const Recording& r : recordings) {
+            if (video_format_of(r.path) == VideoFormat::MP4 && record_options.video_crf > 51) {
+                std::fprintf(stderr, "glintorb-headless: --record-quality takes 1 to 51 for %s (MP4)\n", r.path.c_str());
+                return 2;
+            }
+        }
         video_configure(video);
         if (virtual_ticks) {
             timer_use_virtual(start_tick, ticks_per_frame);

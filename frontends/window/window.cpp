@@ -5,8 +5,27 @@
 
 #include "frontends/common/png_image.h"
 #include "frontends/common/aspect.h"
+#include "frontends/common/shared_files.h"
 #include "frontends/window/shape.h"
 #include "platform/video.h"
+
+namespace {
+
+// The application's icon as the window's, from the icon theme folder beside the shared files
+// (share/icons/hicolor/, as installed and in the build tree); none when it is not there.
+void set_icon(SDL_Window* window) {
+    std::string path = shared_folder() + "/../icons/hicolor/64x64/apps/glintorb.png";
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    if (!png_read_rgba(path, 256, width, height, rgba, nullptr)) return;
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), width, height, 32, width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon == nullptr) return;
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+}  // namespace
 
 bool MonitorWindow::open(int mode_width, const std::string& title, const VisibleScreen& picture,
                          std::string* error) {
@@ -28,6 +47,7 @@ bool MonitorWindow::open(int mode_width, const std::string& title, const Visible
         return false;
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
+    set_icon(window_);
     sized_width_ = width;
     sized_height_ = height;
     if (!upload(picture, false)) {

@@ -77,3 +77,19 @@ TEST(MapFolder, TheHeadlessRunnerFindsAMapFromAnywhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Once the run has moved, a relative name is named against the folder it started in, the start
+// folder itself as that folder.
+TEST(MapFolder, NamesStayInTheStartFolder) {
+    EXPECT_EQ(map_output_path("shot.png"), "shot.png");
+    map_output_moved_from("/home/me/a dir.d");
+    EXPECT_EQ(map_output_path("."), "/home/me/a dir.d");
+    EXPECT_EQ(map_output_path("shots/1.png"), "/home/me/a dir.d/shots/1.png");
+    EXPECT_EQ(map_output_path("/tmp/x.png"), "/tmp/x.png");
+    map_output_moved_from("");
+    EXPECT_EQ(map_output_path("."), ".");
+}
+
+}  // namespace

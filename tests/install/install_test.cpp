@@ -92,7 +92,8 @@ TEST_F(Installed, EveryProgramSaysItsVersionAndTheSharedFilesAreInPlace) {
     }
     for (const char* file : {"share/glintorb/env.map", "share/glintorb/cube.plg", "share/glintorb/knot15000.plg",
                              "share/applications/glintorb.desktop", "share/mime/packages/glintorb.xml",
-                             "share/thumbnailers/glintorb.thumbnailer"}) {
+                             "share/thumbnailers/glintorb.thumbnailer", "share/icons/hicolor/48x48/apps/glintorb.png",
+                             "share/icons/hicolor/256x256/apps/glintorb.png", "share/doc/glintorb/copyright"}) {
         EXPECT_TRUE(fs::is_regular_file(in_prefix(file))) << file;
     }
     EXPECT_FALSE(fs::exists(in_prefix("bin/test_recording"))) << "tests are not installed";

@@ -43,12 +43,18 @@ TEST(RecordingFormats, VideosWhereBuiltAndARefusalElsewhere) {
             EXPECT_FALSE(fs::exists(dir.file(c.file)));
         }
     }
-    // A quality beyond H.264's range is refused before anything runs.
-    if (GLINTORB_VIDEO_BUILT && fs::exists(turntable)) {
-        RunResult run = run_program(turntable, {data_path("cube.plg"), "q.mp4", "--quality", "60"}, "", dir.path());
+    // A quality beyond H.264's range (VP9's goes to 63) is refused before anything runs.
+    if (!GLINTORB_VIDEO_BUILT) return;
+    RunResult run = run_headless({"--record-quality", "60", "--record", "1-2:q.mp4", "--keys", "2:+esc", "--",
+                                  data_path("cube.plg")},
+                                 "1 ", dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "") << "the program must not start";
+    if (fs::exists(turntable)) {
+        run = run_program(turntable, {data_path("cube.plg"), "q.mp4", "--quality", "60"}, "", dir.path());
         EXPECT_EQ(run.status, 2);
-        EXPECT_FALSE(fs::exists(dir.file("q.mp4")));
     }
+    EXPECT_FALSE(fs::exists(dir.file("q.mp4")));
 }
 
 }  // namespace
