@@ -252,7 +252,7 @@ uint64_t WorkersTuner::cost(uint64_t ns) const { return paced_ ? std::max(ns, PA
 
 uint32_t WorkersTuner::next() {
     if (rungs_ == 0) reset(1, false);
-    if (probe_ < 0 && rungs_ > 1 && mean_ns_ != 0 && frames_ >= every_) {
+    if (probe_ < 0 && rungs_ > 1 && frames_ > PROBE_FRAMES && frames_ >= every_) {
         int32_t side = int32_t(rung_) + direction_;
         if (side < 0 || side >= int32_t(rungs_)) {
             direction_ = -direction_;
@@ -267,27 +267,28 @@ uint32_t WorkersTuner::next() {
 
 void WorkersTuner::measured(uint64_t ns) {
     if (probe_ < 0) {
-        // The first frame on a count pays for waking (or starting) its workers: not counted.
-        if (frames_++ == 0 && mean_ns_ == 0) return;
-        mean_ns_ = mean_ns_ == 0 ? ns : mean_ns_ - mean_ns_ / 8 + ns / 8;
+        // The first frame on a count (or back on it) pays for waking its workers: not counted.
+        if (frames_++ != 0) recent_ns_[frames_ % PROBE_FRAMES] = ns;
         return;
     }
     if (probe_frames_++ == 0) return;   // settling: the same reason
     probe_sum_ns_ += ns;
     if (probe_frames_ <= PROBE_FRAMES) return;
-    const uint64_t probed = probe_sum_ns_ / PROBE_FRAMES;
-    const uint64_t now = cost(mean_ns_), there = cost(probed);
-    // Faster by more than 3 %, or (paced) as good on fewer workers.
-    const bool better = there * 100 < now * 97 || (there <= now && uint32_t(probe_) < rung_);
+    uint64_t recent_sum_ns = 0;
+    for (uint64_t t : recent_ns_) recent_sum_ns += t;
+    const uint64_t now = cost(recent_sum_ns / PROBE_FRAMES), there = cost(probe_sum_ns_ / PROBE_FRAMES);
+    // More workers must be faster by more than 5 %; fewer need only be as fast (paced: as
+    // surely within the time). A frame rate that wavers with the machine's other work then
+    // settles on the fewer workers, which cost the machine less.
+    const bool better = uint32_t(probe_) < rung_ ? there <= now : there * 100 < now * 95;
     if (better) {
         rung_ = uint32_t(probe_);
-        mean_ns_ = probed;
         every_ = PROBE_EVERY_MIN;
         failures_ = 0;
     } else {
         direction_ = -direction_;
         if (++failures_ >= 2) every_ = std::min(every_ * 2, PROBE_EVERY_MAX);
     }
-    frames_ = 1;
+    frames_ = 0;
     probe_ = -1;
 }

@@ -62,11 +62,14 @@ void workers_sync();
 constexpr uint64_t PACED_FRAME_NS = 4'000'000;
 
 // Hill-climbs over a ladder of counts (1, 2, 3, 4, 6, 8, ... up to the most) by the measured
-// time of frames: it keeps a running mean for the count in use, and every so often draws a few
-// frames on the next count up or down; when those were faster by a margin it moves there,
-// else it tries the other side, and after failing both ways it waits twice as long before the
-// next try (up to a limit). Paced, every time under PACED_FRAME_NS counts as PACED_FRAME_NS,
-// so among counts that manage it the fewest workers win.
+// time of frames: every so often it draws a few frames on the next count up or down and holds
+// their mean against that of as many frames just before on the count in use (like against
+// like: a worker kept off its core now and then weighs on both alike, where a long running
+// mean beside a short probe would favour whichever is probed); when the probe was faster (by
+// a margin, for more workers) it moves there, else it tries the other side, and after failing
+// both ways it waits twice as long before the next try (up to a limit). Paced, every time
+// under PACED_FRAME_NS counts as PACED_FRAME_NS, so among counts that manage it the fewest
+// workers win.
 class WorkersTuner {
 public:
     // Starts over for counts up to `most` (1..WORKERS_MAX): unpaced at the most, paced at 1.
@@ -78,7 +81,7 @@ public:
 
 private:
     static constexpr uint32_t RUNGS_MAX = 12;
-    static constexpr uint32_t PROBE_FRAMES = 4;      // frames timed on a neighbour (after one more to settle)
+    static constexpr uint32_t PROBE_FRAMES = 8;      // frames timed on each side (after one more to settle)
     static constexpr uint32_t PROBE_EVERY_MIN = 8;   // frames on a count before trying a neighbour
     static constexpr uint32_t PROBE_EVERY_MAX = 512;
 
@@ -89,8 +92,8 @@ private:
     uint32_t rungs_ = 0;
     uint32_t ladder_[RUNGS_MAX] = {};
     uint32_t rung_ = 0;             // the count in use: ladder_[rung_]
-    uint64_t mean_ns_ = 0;          // its running mean (0: none yet)
-    uint32_t frames_ = 0;           // frames on it since the last probe
+    uint64_t recent_ns_[PROBE_FRAMES] = {};   // its last frames' times, a ring
+    uint32_t frames_ = 0;           // frames on it since the last probe or move
     uint32_t every_ = PROBE_EVERY_MIN;
     uint32_t failures_ = 0;         // probes in a row that found nothing better
     int32_t direction_ = -1;        // the side the next probe tries

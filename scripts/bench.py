@@ -21,13 +21,18 @@ MODES = [("1", "320x200"), ("2", "640x400"), ("3", "640x480"), ("4", "800x600"),
 MIN_FRAMES = 500 if quick else 2000
 RUN_SECONDS = 0.1 if quick else 0.5
 REPEATS = 1 if quick else 5
-# Thread counts: one, and every core's (at most 16, as --threads takes), for glintorb and the
-# comparison renderer alike; BENCH_THREADS=N sets the second. SCALING: knot15000's frames/s
-# over these counts.
+# Thread counts: the default (DEFAULT: no --threads and no LP_NUM_THREADS, as people run both),
+# one, and every core's (at most 16, as --threads takes), for glintorb and the comparison
+# renderer alike; BENCH_THREADS=N sets the last. SCALING: the counts knot15000's frames/s
+# are measured over.
+DEFAULT = 0
 ALL_THREADS = int(os.environ.get("BENCH_THREADS", min(os.cpu_count() or 1, 16)))
-THREADS = sorted({1, ALL_THREADS})
-SCALING = sorted({1, 2, 4, 8, 16, ALL_THREADS})
+THREADS = [DEFAULT] + sorted({1, ALL_THREADS})
+SCALING = [DEFAULT] + sorted({1, 2, 4, 8, 16, ALL_THREADS})
 SCALING_MODES = [("1", "320x200"), ("5", "1024x768")]
+
+def threads_label(threads):
+    return "default" if threads == DEFAULT else str(threads)
 
 def log(text):
     print(text, file=sys.stderr, flush=True)
@@ -59,8 +64,8 @@ def keys_for(frames, wire):
 
 def run_once(model, mode_key, frames, wire, threads):
     """Wall time of one whole run and its peak resident memory (KB)."""
-    args = [headless, "--threads", str(threads), "--ticks-per-frame", "1", "--keys",
-            keys_for(frames, wire), "--", model]
+    args = [headless] + (["--threads", str(threads)] if threads != DEFAULT else []) + [
+            "--ticks-per-frame", "1", "--keys", keys_for(frames, wire), "--", model]
     start = time.perf_counter()
     proc = subprocess.Popen(args, cwd=data, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE)
@@ -131,7 +136,10 @@ def comparison(model, key, threads):
     """The comparison renderer on one model and mode with `threads` threads, right after
     glintorb's own runs of the same, so that both see the machine in the same state."""
     global gl_renderer
-    env = dict(gl_env, LP_NUM_THREADS=str(threads))
+    env = dict(gl_env)
+    env.pop("LP_NUM_THREADS", None)
+    if threads != DEFAULT:
+        env["LP_NUM_THREADS"] = str(threads)
     out = subprocess.run([osmesa, "--data=" + data, "--frames=%d" % (500 if quick else 2000),
                           "--models=" + model, "--modes=" + key],
                          check=True, capture_output=True, text=True, env=env).stdout
@@ -147,10 +155,11 @@ for model in MODELS:
     for key, size in MODES:
         for threads in THREADS:
             for wire in (False, True):
-                log("throughput %s %s %s, %d threads ..." % (model, size, "wire" if wire else "solid", threads))
+                log("throughput %s %s %s, %s threads ..." % (model, size, "wire" if wire else "solid",
+                                                             threads_label(threads)))
                 results[(model, size, wire, threads)] = throughput(model, key, wire, threads)
             if os.path.exists(osmesa):
-                log("comparison renderer %s %s, %d threads ..." % (model, size, threads))
+                log("comparison renderer %s %s, %s threads ..." % (model, size, threads_label(threads)))
                 comparison(model, key, threads)
 scaling = {}
 for key, size in SCALING_MODES:
@@ -176,8 +185,8 @@ out.append("- Machine: %s, %d logical cores, %s %s" % (cpu_model(), os.cpu_count
            platform.system(), platform.machine()))
 out.append("- Date: %s" % started.strftime("%Y-%m-%d %H:%M UTC"))
 out.append("- Build: CMake build type %s%s" % (build_type(), " (BENCH_QUICK: rough figures)" if quick else ""))
-out.append("- Threads: %s (glintorb's --threads, the comparison renderer's LP_NUM_THREADS)"
-           % " and ".join(str(t) for t in THREADS))
+out.append("- Threads: %s (glintorb's --threads, the comparison renderer's LP_NUM_THREADS; "
+           "default: neither given)" % ", ".join(threads_label(t) for t in THREADS))
 if gl_renderer:
     out.append("- Comparison renderer: OSMesa, %s" % gl_renderer.split(" threads ")[0])
 out.append("")
@@ -186,9 +195,9 @@ out.append("")
 out.append("```")
 out.append("%s/bin/glintorb-bench --data=%s/share/glintorb --benchmark_min_time=%s --benchmark_repetitions=%s  # medians"
            % (build, build, min_time, repetitions))
-out.append("cd %s/share/glintorb && printf '<mode> ' | ../../bin/glintorb-headless --threads <T> --ticks-per-frame 1 \\" % build)
+out.append("cd %s/share/glintorb && printf '<mode> ' | ../../bin/glintorb-headless [--threads <T>] --ticks-per-frame 1 \\" % build)
 out.append("    --keys 0:+right[,0:+w,0+30ms:-w],<N>:+esc -- <model>      # N and 2N frames in turn, best of %d each" % REPEATS)
-out.append("LP_NUM_THREADS=<T> %s/bin/glintorb-osmesa --data=%s/share/glintorb --frames=%d --models=<model> --modes=<mode>  # after each pair"
+out.append("[LP_NUM_THREADS=<T>] %s/bin/glintorb-osmesa --data=%s/share/glintorb --frames=%d --models=<model> --modes=<mode>  # after each pair"
            % (build, build, 500 if quick else 2000))
 out.append("```")
 out.append("")
@@ -204,14 +213,14 @@ for model in MODELS:
         for threads in THREADS:
             s, w = results[(model, size, False, threads)], results[(model, size, True, threads)]
             g = gl.get((model, size, threads))
-            out.append("| %s | %s | %d | %s | %s | %s | %s | %s | %s | %d | %.1f |" % (
-                model, size, threads, fmt(s["fps"]), fmt(g["fps"]) if g else "n/a",
+            out.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %d | %.1f |" % (
+                model, size, threads_label(threads), fmt(s["fps"]), fmt(g["fps"]) if g else "n/a",
                 "%.2f" % (s["fps"] / g["fps"]) if g else "n/a", fmt(s["tps"]), fmt(w["fps"]),
                 fmt(w["tps"]), s["frames"], max(s["peak_mb"], w["peak_mb"])))
 out.append("")
 out.append("## Scaling (glintorb-headless, knot15000, solid)")
 out.append("")
-out.append("| Mode | " + " | ".join("%d threads" % t for t in SCALING) + " |")
+out.append("| Mode | " + " | ".join("%s threads" % threads_label(t) for t in SCALING) + " |")
 out.append("|---|" + "---:|" * len(SCALING))
 for _, size in SCALING_MODES:
     out.append("| %s | %s |" % (size, " | ".join(fmt(scaling[(size, t)]) for t in SCALING)))
@@ -253,16 +262,18 @@ for model in MODELS:
             floor_ns = ns("floor/%s/%s" % (model, size))
             ratio_floor = s["frame_us"] * 1e3 / floor_ns
             ratio_wire = w["fps"] / s["fps"]
-            out.append("| %s | %s | %d | %s | %.2f | %.2f |" % (model, size, threads,
+            out.append("| %s | %s | %s | %s | %.2f | %.2f |" % (model, size, threads_label(threads),
                        "%.2f (OSMesa %s)" % (ratio_gl, fmt(g["fps"])) if g else "n/a", ratio_floor, ratio_wire))
-            at = "%s %s, %d threads" % (model, size, threads)
+            at = "%s %s, %s threads" % (model, size, threads_label(threads))
             if g:
                 checks.append(("solid >= 3x OSMesa: " + at, ratio_gl >= 3.0, "%.2fx" % ratio_gl))
+            if g and threads == DEFAULT:
+                checks.append(("solid >= 5x OSMesa at the default: " + at, ratio_gl >= 5.0, "%.2fx" % ratio_gl))
             if model == "cube" and threads == 1:
                 checks.append(("cube frame <= 2x floor: %s" % size, ratio_floor <= 2.0, "%.2fx" % ratio_floor))
             if model == "knot15000" and threads == 1:
                 checks.append(("knot15000 >= 1000 frames/s: " + at, s["fps"] >= 1000, fmt(s["fps"])))
-            if model == "knot15000" and threads == ALL_THREADS:
+            if model == "knot15000" and threads in (DEFAULT, ALL_THREADS):
                 checks.append(("knot15000 >= 3000 frames/s: " + at, s["fps"] >= 3000, fmt(s["fps"])))
             checks.append(("wire >= solid: " + at, ratio_wire >= 1.0, "%.2fx" % ratio_wire))
 load_ms = ns("load_prepare/knot15000") / 1e6

@@ -109,7 +109,7 @@ TEST(WorkersTuner, PacedDrawsOnTheFewestWorkersInTime) {
         alone += count == 1;
         tuner.measured(1'000'000 / count);
     }
-    EXPECT_GE(alone, 3900);
+    EXPECT_GE(alone, 3800);
 }
 
 }  // namespace
