@@ -60,6 +60,10 @@ TEST_F(WindowRunTest, F12SavesWhatTheWindowShows) {
     for (int i = 0; i < 100 && !std::filesystem::exists(path); i++) pause_ms(50);
     pause_ms(200);
     Capture window_picture = shot();
+    // The title says what was written, for two seconds.
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 320x200 - saved glintorb-0001.png");
+    for (int i = 0; i < 60 && run->window_title(window) != "glintorb - torus.plg - 320x200"; i++) pause_ms(50);
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 320x200") << "the notice stayed";
     run->tap("F12");
     run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
