@@ -21,7 +21,8 @@ viewer=$!
 exec 3>"$fifo"
 rm -f "$fifo"
 printf '1 ' >&3
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^glintorb - ' | head -n 1)
+# By class: xdotool's search by name skips titles in UTF-8 (the menu's "1–5").
+window=$(timeout 30 xdotool search --sync --onlyvisible --classname '^glintorb$' | head -n 1)
 hold() { xdotool keydown "$1"; sleep "$2"; xdotool keyup "$1"; }
 sleep 0.5
 title=$(xdotool getwindowname "$window")

@@ -50,16 +50,10 @@ if(GLINTORB_WEB)
     COMMENT "Installing the web page's npm packages")
   add_custom_target(web_npm DEPENDS ${PROJECT_BINARY_DIR}/web-npm/installed)
 
-  # The page's favicon: the knot as the program draws it, by glintorb-thumbnailer.
+  # The page's favicon: the program's own icon (cmake/icons.cmake), its 64 x 64 picture.
   set(web_icon "")
-  if(TARGET glintorb-thumbnailer)
-    set(web_icon ${PROJECT_BINARY_DIR}/web-icon/favicon.png)
-    add_custom_command(OUTPUT ${web_icon}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/web-icon
-      COMMAND glintorb-thumbnailer -s 64 knot.plg ${web_icon}
-      WORKING_DIRECTORY ${GLINTORB_SHARE_DIR}
-      DEPENDS glintorb-thumbnailer glintorb-headless default_envmap bundled_models
-      COMMENT "Drawing the web page's favicon")
+  if(TARGET glintorb-thumbnailer AND TARGET default_envmap)
+    set(web_icon ${CMAKE_BINARY_DIR}/share/icons/hicolor/64x64/apps/glintorb.png)
   endif()
   add_custom_target(web_icon DEPENDS ${web_icon})
 

@@ -3,13 +3,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "frontends/common/map_choice.h"
 #include "frontends/common/png_image.h"
 #include "frontends/window/shape.h"
 #include "platform/console_output.h"
 
-void WindowCapture::save_screen(const VisibleScreen& shown) const {
+void WindowCapture::save_screen(const VisibleScreen& shown) {
     if (shown.width <= 0 || shown.height <= 0) return;
     const std::string folder = map_output_path(folder_);
     std::string name = shape_numbered_name(folder, "png");
@@ -17,13 +18,16 @@ void WindowCapture::save_screen(const VisibleScreen& shown) const {
     FILE* messages = console_host_stderr();
     if (name.empty()) {
         std::fputs("glintorb: no screenshot: glintorb-0001.png to glintorb-99999.png all exist\n", messages);
+        notice_ = "no screenshot: the names are all taken";
         return;
     }
     std::string path = folder == "." ? name : folder + "/" + name;
     if (png_write_screen(path, shown.width, shown.height, shown.pixels.data(), shown.dac, &error)) {
         std::fprintf(messages, "glintorb: screen saved as %s\n", path.c_str());
+        notice_ = "saved " + name;
     } else {
         std::fprintf(messages, "glintorb: no screenshot: %s\n", error.c_str());
+        notice_ = "no screenshot (see the terminal's messages)";
     }
 }
 
@@ -74,11 +78,15 @@ bool WindowCapture::stop_recording(uint64_t refresh) {
     if (recorder_.finish(refresh, &error)) {
         std::fprintf(messages, "glintorb: recording saved as %s (%d frames)\n", recorder_.path().c_str(),
                      recorder_.frames());
+        notice_ = "saved " + std::filesystem::path(recorder_.path()).filename().string();
     } else {
         std::fprintf(messages, "glintorb: recording not saved: %s\n", error.c_str());
+        notice_ = "recording not saved";
     }
     return true;
 }
+
+std::string WindowCapture::take_notice() { return std::exchange(notice_, std::string()); }
 
 std::string WindowCapture::recording_name() const {
     return recorder_.recording() ? std::filesystem::path(recorder_.path()).filename().string() : "";

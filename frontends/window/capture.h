@@ -17,7 +17,7 @@ public:
         : folder_(folder), record_format_(record_format) {}
 
     // F12: `shown` as an indexed PNG.
-    void save_screen(const VisibleScreen& shown) const;
+    void save_screen(const VisibleScreen& shown);
 
     // F9: starts recording the model's screen (`graphics`: it shows), `shown` (on the screen
     // since refresh `refresh`) first, its frames timed by refreshes at `rate_hz`. Answers
@@ -31,6 +31,9 @@ public:
     bool stop_recording(uint64_t refresh);
 
     bool recording() const { return recorder_.recording(); }
+    // What the last screenshot or finished recording came to, in a few words for the title
+    // ("saved glintorb-0001.png"), once; empty when nothing was said since.
+    std::string take_notice();
     // The recording's file name, without its folder; empty while none is under way.
     std::string recording_name() const;
 
@@ -38,4 +41,5 @@ private:
     std::string folder_;   // the folder glintorb started in
     std::string record_format_;
     Recorder recorder_;
+    std::string notice_;
 };

@@ -26,7 +26,7 @@ namespace {
 void WindowThread::run() {
     text_screen(true);
     std::string error;
-    if (!window_.open(TEXT_SCREEN_WIDTH, title(), shown_, &error)) window_failure(error);
+    if (!window_.open(title(), shown_, &error)) window_failure(error);
     clock_.set_rate(window_.refresh_rate_hz());
     using Clock = RefreshClock::Clock;
     for (;;) {
@@ -48,18 +48,36 @@ void WindowThread::run() {
 }
 
 std::string WindowThread::title() const {
-    if (holding_) return shape_finished_title(options_.model);
+    std::string said = notice_.empty() ? "" : " - " + notice_;
+    if (holding_) return shape_finished_title(options_.model) + said;
     if (graphics_width_ == 0) {
         std::string prompt = console_wait_prompt(console_wait_);
         return shape_window_title(options_.model, VIDEO_TEXT_COLUMNS, VIDEO_TEXT_ROWS) +
-               (prompt.empty() ? "" : " - " + prompt);
+               (prompt.empty() ? "" : " - " + prompt) + said;
     }
-    return shape_window_title(options_.model, graphics_width_, graphics_height_, capture_.recording_name());
+    return shape_window_title(options_.model, graphics_width_, graphics_height_, capture_.recording_name()) + said;
+}
+
+// What F12 or F9 last wrote stays in the title for two seconds.
+void WindowThread::notice() {
+    constexpr auto NOTICE_SHOWN = std::chrono::seconds(2);
+    std::string said = capture_.take_notice();
+    auto now = std::chrono::steady_clock::now();
+    if (!said.empty()) {
+        notice_ = said;
+        notice_until_ = now + NOTICE_SHOWN;
+    } else if (notice_.empty() || now < notice_until_) {
+        return;
+    } else {
+        notice_.clear();
+    }
+    if (window_.is_open()) window_.set_title(title());
 }
 
 // One refresh of the display: a mode change first, then the frame the program waits on, or
 // the text screen as it stands. Answers true when the window is to close.
 bool WindowThread::refresh() {
+    notice();
     if (holding_) return hold_answered_;
     MonitorHandoff::Work work = handoff_.pending();
     if (work.mode) {
@@ -119,7 +137,6 @@ void WindowThread::change_mode(int width, int height) {
     if (graphics_width_ == 0) {
         text_since_ = std::chrono::steady_clock::now();
         text_screen(true);
-        window_.fit_mode(TEXT_SCREEN_WIDTH);
     } else {
         if (!video_visible_screen(shown_)) {
             shown_ = VisibleScreen{};
@@ -127,7 +144,6 @@ void WindowThread::change_mode(int width, int height) {
             shown_.height = height;
             shown_.pixels.assign(size_t(width) * size_t(height), 0);
         }
-        window_.fit_mode(width);
     }
     window_.set_title(title());
     window_.show(shown_, graphics_width_ > 0);

@@ -54,6 +54,7 @@ private:
     void toggle_recording();
     void record();
     void stop_recording();
+    void notice();
 
     MonitorHandoff& handoff_;
     std::atomic<bool>& close_requested_;
@@ -70,4 +71,6 @@ private:
     ConsoleWait console_wait_ = ConsoleWait::none;   // what the title says is awaited
     bool holding_ = false;             // the run is over; the last screen stays
     bool hold_answered_ = false;       // ...until this: a key, a click or a close
+    std::string notice_;               // what F12 or F9 wrote, in the title for a while
+    std::chrono::steady_clock::time_point notice_until_;
 };

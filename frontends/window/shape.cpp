@@ -22,9 +22,9 @@ PixelRect shape_letterbox(int area_width, int area_height) {
     return rect;
 }
 
-void shape_initial_window(int mode_width, int usable_width, int usable_height, int& width, int& height) {
-    int picture_width = mode_width;
-    int picture_height = display_height(mode_width);
+void shape_initial_window(int usable_width, int usable_height, int& width, int& height) {
+    const int picture_width = 320;
+    const int picture_height = display_height(picture_width);
     int room_width = usable_width * 4 / 5;
     int room_height = usable_height * 4 / 5;
     int times = std::min(room_width / picture_width, room_height / picture_height);

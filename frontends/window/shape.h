@@ -15,10 +15,12 @@ struct PixelRect {
 // bars on the two sides that are left over.
 PixelRect shape_letterbox(int area_width, int area_height);
 
-// The window's size when it opens for a mode: the 4:3 picture at the largest whole multiple
-// that fits within 80% of the desktop's usable area (at least 1), or scaled down to fit that
-// area when even one times does not fit.
-void shape_initial_window(int mode_width, int usable_width, int usable_height, int& width, int& height);
+// The window's size, chosen once when it opens and kept for the whole run (every mode and the
+// text screen are letterboxed into it): 320 x 240, the 4:3 picture of the smallest mode, at
+// the largest whole multiple that fits within 80% of the desktop's usable area, so that mode
+// 1 and 640 x 480 fill it with whole pixels; scaled down to fit that area when even one times
+// does not fit.
+void shape_initial_window(int usable_width, int usable_height, int& width, int& height);
 
 // "glintorb - knot.plg - 640x480". The model is named as the program opens it (".plg" added
 // to a name without any "."); with no model, only the mode is named. While F9 records, the

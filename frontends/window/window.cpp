@@ -27,13 +27,13 @@ void set_icon(SDL_Window* window) {
 
 }  // namespace
 
-bool MonitorWindow::open(int mode_width, const std::string& title, const VisibleScreen& picture,
+bool MonitorWindow::open(const std::string& title, const VisibleScreen& picture,
                          std::string* error) {
     close();
     SDL_Rect usable{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &usable);
     int width = 0, height = 0;
-    shape_initial_window(mode_width, usable.w, usable.h, width, height);
+    shape_initial_window(usable.w, usable.h, width, height);
     // Hidden until the renderer is made: a renderer that draws through OpenGL (the software
     // one too, whose window surface SDL keeps in a GL texture) needs an OpenGL window, and
     // SDL gets one by destroying the window and making another. Shown before, the first
@@ -48,8 +48,6 @@ bool MonitorWindow::open(int mode_width, const std::string& title, const Visible
     }
     SDL_SetWindowMinimumSize(window_, 160, 120);
     set_icon(window_);
-    sized_width_ = width;
-    sized_height_ = height;
     if (!upload(picture, false)) {
         *error = std::string("cannot show the screen: ") + SDL_GetError();
         close();
@@ -104,20 +102,6 @@ bool MonitorWindow::upload(const VisibleScreen& picture, bool mode_rows) {
         }
     }
     return SDL_UpdateTexture(texture_, nullptr, rgb_.data(), picture.width * 4) == 0;
-}
-
-void MonitorWindow::fit_mode(int mode_width) {
-    if (!is_open() || (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) return;
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window_, &width, &height);
-    if (width != sized_width_ || height != sized_height_) return;   // the user's size stays
-    SDL_Rect usable{0, 0, 1024, 768};
-    SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window_), &usable);
-    shape_initial_window(mode_width, usable.w, usable.h, width, height);
-    if (width == sized_width_ && height == sized_height_) return;
-    SDL_SetWindowSize(window_, width, height);
-    sized_width_ = width;
-    sized_height_ = height;
 }
 
 void MonitorWindow::set_title(const std::string& title) {

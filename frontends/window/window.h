@@ -14,16 +14,13 @@ class MonitorWindow {
 public:
     ~MonitorWindow() { close(); }
 
-    // Opens a window for a graphics mode `mode_width` pixels wide, shows `picture` in it and
-    // takes the keyboard focus. On failure says why in *error.
-    bool open(int mode_width, const std::string& title, const VisibleScreen& picture, std::string* error);
+    // Opens the window at the size it keeps for the whole run (shape_initial_window), shows
+    // `picture` in it and takes the keyboard focus. On failure says why in *error.
+    bool open(const std::string& title, const VisibleScreen& picture, std::string* error);
     void close();
     bool is_open() const { return window_ != nullptr; }
     Uint32 id() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
-    // A new mode of `mode_width` pixels: a window the user has not resized nor made full
-    // screen takes the size it would open with for that mode (the same window, kept open).
-    void fit_mode(int mode_width);
     void set_title(const std::string& title);
 
     // Shows a new picture at once.
@@ -48,7 +45,5 @@ private:
     SDL_Texture* texture_ = nullptr;
     int texture_width_ = 0;
     int texture_height_ = 0;
-    int sized_width_ = 0;         // the size the window was last given, not the user's
-    int sized_height_ = 0;
     std::vector<uint32_t> rgb_;   // one frame in the texture's format, reused
 };

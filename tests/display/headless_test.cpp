@@ -18,6 +18,9 @@ struct RefusalCase {
     const char* message;
 };
 
+// A case as gtest prints it in a failure: its name.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, PrintsTheKitsMessageAndFails) {
@@ -50,6 +53,9 @@ struct ShotCase {
     const char* menu_key;
     int width, height;
 };
+
+// A case as gtest prints it in a failure: its name.
+void PrintTo(const ShotCase& c, std::ostream* os) { *os << c.name; }
 
 class Shot : public ::testing::TestWithParam<ShotCase> {};
 

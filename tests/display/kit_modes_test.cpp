@@ -74,6 +74,9 @@ std::vector<ConstructionCase> construction_cases() {
     };
 }
 
+// A case as gtest prints it in a failure: its name.
+void PrintTo(const ConstructionCase& c, std::ostream* os) { *os << c.name; }
+
 class Construction : public KitTest, public ::testing::WithParamInterface<ConstructionCase> {};
 
 TEST_P(Construction, StatusReportAndSize) {

@@ -49,6 +49,9 @@ std::vector<fs::path> inputs_of(const std::string& target) {
     return files;
 }
 
+// A case as gtest prints it in a failure: its name.
+void PrintTo(const Target& c, std::ostream* os) { *os << c.name; }
+
 class FuzzReplay : public ::testing::TestWithParam<Target> {};
 
 }  // namespace

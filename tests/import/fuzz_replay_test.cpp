@@ -19,6 +19,9 @@ struct Target {
     void (*run)(const uint8_t*, size_t);
 };
 
+// A case as gtest prints it in a failure: its name.
+void PrintTo(const Target& c, std::ostream* os) { *os << c.name; }
+
 class ImportFuzzReplay : public ::testing::TestWithParam<Target> {};
 
 TEST_P(ImportFuzzReplay, EveryKeptInput) {

@@ -18,6 +18,12 @@ struct Weld {
     uint32_t vertices;
 };
 
+// A case as gtest prints it in a failure: its options.
+void PrintTo(const Weld& c, std::ostream* os) {
+    *os << (c.options.empty() ? "no options" : "");
+    for (const std::string& o : c.options) *os << o << " ";
+}
+
 class Welding : public ::testing::TestWithParam<Weld> {};
 
 TEST_P(Welding, AnStlCube) {

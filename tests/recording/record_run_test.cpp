@@ -37,6 +37,9 @@ struct RecordCase {
     std::vector<int> delays;
 };
 
+// A case as gtest prints it in a failure: its name.
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << c.name; }
+
 class Record : public ::testing::TestWithParam<RecordCase> {};
 
 TEST_P(Record, FramesAreTheScreenshotsOfTheSamePresentations) {

@@ -88,22 +88,22 @@ TEST(WindowShape, PictureIsFourByThreeLetterboxedInTheWindow) {
     EXPECT_EQ(display_height(1024), 768);
 }
 
-TEST(WindowShape, FirstWindowIsTheLargestWholeMultipleThatFits) {
+TEST(WindowShape, TheWindowIsTheLargestWholeMultipleOf320By240ThatFits) {
     struct Case {
-        int mode_width, usable_width, usable_height, width, height;
+        int usable_width, usable_height, width, height;
     };
     const Case cases[] = {
-        {320, 1280, 1024, 960, 720},    // room 1024 x 819: three times
-        {320, 2560, 1440, 1280, 960},   // room 2048 x 1152: four times
-        {640, 1280, 1024, 640, 480},
-        {1024, 1920, 1200, 1024, 768},
-        {1024, 1024, 768, 818, 614},    // room 819 x 614: scaled down to fit
+        {1280, 1024, 960, 720},    // room 1024 x 819: three times
+        {2560, 1440, 1280, 960},   // room 2048 x 1152: four times
+        {1920, 1080, 960, 720},    // room 1536 x 864
+        {1024, 768, 640, 480},     // room 819 x 614
+        {320, 240, 256, 192},      // room 256 x 192: scaled down to fit
     };
     for (const Case& c : cases) {
         int width = 0, height = 0;
-        shape_initial_window(c.mode_width, c.usable_width, c.usable_height, width, height);
-        EXPECT_EQ(width, c.width) << c.mode_width << " on " << c.usable_width << "x" << c.usable_height;
-        EXPECT_EQ(height, c.height) << c.mode_width << " on " << c.usable_width << "x" << c.usable_height;
+        shape_initial_window(c.usable_width, c.usable_height, width, height);
+        EXPECT_EQ(width, c.width) << c.usable_width << "x" << c.usable_height;
+        EXPECT_EQ(height, c.height) << c.usable_width << "x" << c.usable_height;
     }
 }
 

@@ -60,6 +60,10 @@ TEST_F(WindowRunTest, F12SavesWhatTheWindowShows) {
     for (int i = 0; i < 100 && !std::filesystem::exists(path); i++) pause_ms(50);
     pause_ms(200);
     Capture window_picture = shot();
+    // The title says what was written, for two seconds.
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 320x200 - saved glintorb-0001.png");
+    for (int i = 0; i < 60 && run->window_title(window) != "glintorb - torus.plg - 320x200"; i++) pause_ms(50);
+    EXPECT_EQ(run->window_title(window), "glintorb - torus.plg - 320x200") << "the notice stayed";
     run->tap("F12");
     run->tap("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_clean_end());
@@ -319,9 +323,16 @@ TEST_F(WholeScreenTest, WithoutAConsoleTheWindowIsTheWholePc) {
     EXPECT_TRUE(wait_for_title("glintorb - torus.plg - 80x25 - press a key or click")) << "still waiting for the key";
     run->tap("space");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - 640x480"));
+    Capture graphics = shot();
     run->tap("Escape");
     ASSERT_TRUE(wait_for_title("glintorb - torus.plg - finished: press a key or close the window"));
     std::string report = screenshot();   // the screen is final once the title says so
+    // One window size from the menu to the report, every screen letterboxed into it.
+    Capture last = shot();
+    EXPECT_EQ(graphics.width, text_area.width);
+    EXPECT_EQ(graphics.height, text_area.height);
+    EXPECT_EQ(last.width, text_area.width);
+    EXPECT_EQ(last.height, text_area.height);
     EXPECT_FALSE(run->wait(std::chrono::seconds(1))) << "the run ended without waiting for a key";
     run->tap("a");
     ASSERT_TRUE(run->wait()) << "a key did not end the run";
