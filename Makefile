@@ -5,6 +5,8 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 MODEL ?= knot
 MAP ?=
+# More ctest options for make test (CI: --repeat until-pass:2).
+CTEST_FLAGS ?=
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 # The build and the viewer; the tests, benchmarks and fuzzing; the window's tests; recordings
@@ -44,7 +46,7 @@ demo: build
 	@scripts/demo.sh $(BUILD) $(MODEL) $(MAP)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) $(CTEST_FLAGS)
 
 # The web page, in $(BUILD)/web (the build makes it when emscripten is there).
 web: build

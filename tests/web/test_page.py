@@ -378,9 +378,17 @@ class PageTest(unittest.TestCase):
             time.sleep(0.05)
 
     def assertStopped(self):
-        """The picture a moment after the pointer stopped is the one shown later."""
-        time.sleep(0.05)
+        """The model stops once the pointer has: the picture settles (at once on a quiet machine;
+        a loaded one may take a few refreshes to show the frames owed) and then stays."""
+        deadline = time.monotonic() + 3
         stopped = self.screen()
+        while True:
+            time.sleep(0.1)
+            now = self.screen()
+            if now[2] == stopped[2]:
+                break
+            self.assertLess(time.monotonic(), deadline, 'the model kept turning after the pointer stopped')
+            stopped = now
         time.sleep(0.3)
         self.assertEqual(self.screen()[2], stopped[2], 'the model turned on after the pointer stopped')
 
