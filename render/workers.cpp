@@ -244,8 +244,11 @@ void WorkersTuner::reset(uint32_t most, bool paced_frames) {
     // 1, 2, 3, 4, then every second count, then the most itself.
     for (uint32_t c = 1; c < most_ && rungs_ + 1 < RUNGS_MAX; c += c < 4 ? 1 : 2) ladder_[rungs_++] = c;
     ladder_[rungs_++] = most_;
-    rung_ = paced_ ? 0 : rungs_ - 1;
-    direction_ = paced_ ? 1 : -1;
+    // From one worker up: on a machine whose cores are all busy more workers cost whole time
+    // slices at every meeting point, and walking down from the most would draw dozens of such
+    // frames first; on a quiet one the climb takes a few hundred fast frames.
+    rung_ = 0;
+    direction_ = 1;
 }
 
 uint64_t WorkersTuner::cost(uint64_t ns) const { return paced_ ? std::max(ns, PACED_FRAME_NS) : ns; }
@@ -271,23 +274,31 @@ void WorkersTuner::measured(uint64_t ns) {
         if (frames_++ != 0) recent_ns_[frames_ % PROBE_FRAMES] = ns;
         return;
     }
-    if (probe_frames_++ == 0) return;   // settling: the same reason
-    probe_sum_ns_ += ns;
-    if (probe_frames_ <= PROBE_FRAMES) return;
     uint64_t recent_sum_ns = 0;
     for (uint64_t t : recent_ns_) recent_sum_ns += t;
+    // One probe frame longer than the count in use's last PROBE_FRAMES frames together has lost
+    // already (a woken worker waiting for a core on a busy machine): stop it at once rather than
+    // draw the rest of it at that cost.
+    const bool lost = ns > recent_sum_ns;
+    if (!lost && probe_frames_++ == 0) return;   // settling: the same reason
+    probe_sum_ns_ += ns;
+    if (!lost && probe_frames_ <= PROBE_FRAMES) return;
     const uint64_t now = cost(recent_sum_ns / PROBE_FRAMES), there = cost(probe_sum_ns_ / PROBE_FRAMES);
     // More workers must be faster by more than 5 %; fewer need only be as fast (paced: as
     // surely within the time). A frame rate that wavers with the machine's other work then
     // settles on the fewer workers, which cost the machine less.
-    const bool better = uint32_t(probe_) < rung_ ? there <= now : there * 100 < now * 95;
+    const bool better = !lost && (uint32_t(probe_) < rung_ ? there <= now : there * 100 < now * 95);
     if (better) {
         rung_ = uint32_t(probe_);
         every_ = PROBE_EVERY_MIN;
         failures_ = 0;
     } else {
         direction_ = -direction_;
-        if (++failures_ >= 2) every_ = std::min(every_ * 2, PROBE_EVERY_MAX);
+        if (lost) {
+            every_ = PROBE_EVERY_LOST;   // a busy machine: look again only now and then
+        } else if (++failures_ >= 2) {
+            every_ = std::min(every_ * 2, PROBE_EVERY_MAX);
+        }
     }
     frames_ = 0;
     probe_ = -1;

@@ -72,7 +72,7 @@ constexpr uint64_t PACED_FRAME_NS = 4'000'000;
 // workers win.
 class WorkersTuner {
 public:
-    // Starts over for counts up to `most` (1..WORKERS_MAX): unpaced at the most, paced at 1.
+    // Starts over for counts up to `most` (1..WORKERS_MAX), at one worker.
     void reset(uint32_t most, bool paced);
     uint32_t most() const { return most_; }
     // The count for the next frame, then the time that frame took.
@@ -84,6 +84,7 @@ private:
     static constexpr uint32_t PROBE_FRAMES = 8;      // frames timed on each side (after one more to settle)
     static constexpr uint32_t PROBE_EVERY_MIN = 8;   // frames on a count before trying a neighbour
     static constexpr uint32_t PROBE_EVERY_MAX = 512;
+    static constexpr uint32_t PROBE_EVERY_LOST = 4096;   // after a probe stopped as lost
 
     uint64_t cost(uint64_t ns) const;
 

@@ -1,5 +1,5 @@
 // The default count's choice (WorkersTuner, render/workers.h) fed with frame times from a model
-// of the machine instead of a clock: it finds the fastest count from the most, follows a change
+// of the machine instead of a clock: it finds the fastest count from one worker up, follows a change
 // of load, costs little while it keeps looking, and paced prefers the fewest workers that draw
 // a frame in time.
 #include <gtest/gtest.h>
@@ -81,6 +81,18 @@ TEST(WorkersTuner, UnpacedFollowsAChangeOfLoad) {
     EXPECT_LE(under_load.mean_ns, 1.10 * double(best_time(loaded, 15))) << "ends on " << under_load.last;
     const Outcome after = run(tuner, quiet, 3000, 1000);
     EXPECT_LE(after.mean_ns, 1.10 * double(best_time(quiet, 15))) << "ends on " << after.last;
+}
+
+// Every core busy with other work: each meeting point of more than one worker waits for a
+// time slice, so one worker is fifty times faster. The whole run, from its first frame and
+// probes included, stays within a few percent of drawing on one worker throughout.
+TEST(WorkersTuner, ABusyMachineCostsLittleMoreThanOneWorker) {
+    const FrameTime busy = [](uint32_t workers) { return uint64_t(workers == 1 ? 300'000 : 16'000'000); };
+    WorkersTuner tuner;
+    tuner.reset(15, false);
+    const Outcome r = run(tuner, busy, 6000, 6000);
+    EXPECT_LE(r.mean_ns, 1.05 * double(busy(1))) << "ends on " << r.last;
+    EXPECT_EQ(r.last, 1u);
 }
 
 TEST(WorkersTuner, PacedDrawsOnTheFewestWorkersInTime) {
