@@ -45,6 +45,7 @@ set(GLINTORB_LOGIC_SOURCES
   scene/plg.cpp
   scene/prepare.cpp
   scene/store.cpp
+  render/bands.cpp
   render/depthsort.cpp
   render/filler.cpp
   render/filler_reference.cpp
@@ -158,6 +159,7 @@ set(GLINTORB_LOGIC_HEADERS
   driver/driver.h
   envmapfile/envmapfile.h
   envmapfile/rdc.h
+  render/bands.h
   render/camera.h
   render/depthsort.h
   render/filler.h

@@ -6,6 +6,7 @@
 
 #include "display/vesalib.h"
 #include "driver/driver.h"
+#include "render/bands.h"
 #include "render/depthsort.h"
 #include "render/filler.h"
 #include "render/render.h"
@@ -57,16 +58,8 @@ constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 // Each kept triangle's corners, as fill_sorted builds them, by triangle number.
 SCRVERT triangle_corners[MAXPOLYS][3];
 
-// More bands than workers, taken by the workers one after another as each finishes one: a
-// band of many pixels or a worker kept off its core for a while then costs the frame less.
-constexpr uint32_t BANDS_PER_WORKER = 2;
-constexpr uint32_t BANDS_MAX = WORKERS_MAX * BANDS_PER_WORKER;
-
-// The bands' lists of depth words: for worker w and band b, the kept triangles of w's share
-// that b draws, in triangle order, at band_words + w's region + b's offset. Worker w's region
-// starts at (its share's first item) * bands and has room for each item of its share in every
-// band.
-uint64_t band_words[size_t(MAXPOLYS) * BANDS_MAX];
+// The bands' lists: the depth words of the kept triangles each band draws.
+BandLists<uint64_t, MAXPOLYS> band_words;
 
 // A band's triangles gathered from every worker's list and sorted: room for every kept
 // triangle, and the sort's scratch, for each worker.
@@ -75,11 +68,7 @@ uint64_t band_sorted[WORKERS_MAX][2][MAXPOLYS];
 struct SolidFrame {
     bool geometry;                       // the workers project and cull
     uint32_t survivors;                  // else: the kept triangles, drawn[0..survivors)
-    uint32_t bands;
-    int32_t band_first[BANDS_MAX + 1];                 // band b: rows band_first[b..b+1)
-    uint8_t band_at_row[YADD_ROWS];                    // the band holding each frame row
-    uint32_t list_at[WORKERS_MAX][BANDS_MAX];          // [worker][band]: first entry
-    uint32_t list_count[WORKERS_MAX][BANDS_MAX];       // [worker][band]: entries
+    RowBands rows;
     std::atomic<uint32_t> next_band;                   // the next band no worker has taken
     FillBand band[BANDS_MAX];
 };
@@ -90,12 +79,8 @@ SolidFrame solid;
 // of its rows within the frame; one that draws no row (zero height, or beyond the frame's top
 // or bottom) to the band of the frame row nearest its top, so that exactly one band still
 // widens the dirty band by it.
-void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, uint32_t share, uint32_t bands) {
-    uint64_t* region = band_words + size_t(first) * bands;
-    // Counted here and stored at the end: the counts of the workers side by side share cache
-    // lines.
-    uint32_t listed[BANDS_MAX] = {};
-    for (uint32_t b = 0; b < bands; b++) solid.list_at[w][b] = uint32_t(first * bands + b * share);
+void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, uint32_t share) {
+    BandLists<uint64_t, MAXPOLYS>::Writer lists(band_words, w, first, share, solid.rows.count);
     for (uint32_t n = 0; n < count; n++) {
         const uint32_t k = kept[n];
         SCRVERT* corner = triangle_corners[k];
@@ -111,29 +96,16 @@ void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, u
         const uint64_t word = depth_word(Zdepth[wp[0]] + Zdepth[wp[1]] + Zdepth[wp[2]], k);
         const int32_t from_row = std::clamp(top, 0, CLIPBOTTOM - 1);
         const int32_t last_row = std::max(std::min(bottom, CLIPBOTTOM) - 1, from_row);
-        for (uint32_t b = solid.band_at_row[from_row], end = solid.band_at_row[last_row]; b <= end; b++) {
-            region[b * share + listed[b]++] = word;
+        for (uint32_t b = solid.rows.at_row[from_row], end = solid.rows.at_row[last_row]; b <= end; b++) {
+            lists.add(b, word);
         }
     }
-    for (uint32_t b = 0; b < bands; b++) solid.list_count[w][b] = listed[b];
-}
-
-// Gathers band b's words from every worker's list, in worker order, into `words`; returns
-// their count.
-uint32_t gather_band(uint32_t b, uint32_t workers, uint64_t* words) {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < workers; i++) {
-        const uint64_t* list = band_words + solid.list_at[i][b];
-        const uint32_t listed = solid.list_count[i][b];
-        for (uint32_t e = 0; e < listed; e++) words[count + e] = list[e];
-        count += listed;
-    }
-    return count;
+    lists.finish();
 }
 
 void solid_job(uint32_t w, uint32_t workers, void*) {
     uint32_t from, to, count;
-    const uint32_t bands = solid.bands;
+    const uint32_t bands = solid.rows.count;
     if (solid.geometry) {
         worker_range(w, workers, totalvertex, from, to);
         project_range(true, from, to);
@@ -144,19 +116,20 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
         worker_range(w, workers, solid.survivors, from, to);
         count = to - from;
     }
-    set_out(w, drawn + from, count, from, to - from, bands);
+    set_out(w, drawn + from, count, from, to - from);
     workers_sync();
 
     uint64_t* words = band_sorted[w][0];
     for (uint32_t b; (b = solid.next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
-        const uint32_t listed = gather_band(b, workers, words);
+        uint32_t listed = 0;
+        band_words.for_each(b, workers, [&](uint64_t word) { words[listed++] = word; });
         sort_depth_words(words, band_sorted[w][1], listed);
         // Drawn with the band's state on this worker's own stack, and stored once it is done:
         // the state changes with every row, and the bands side by side in `solid` share cache
         // lines.
         FillBand band{};
-        band.first_row = solid.band_first[b];
-        band.end_row = solid.band_first[b + 1];
+        band.first_row = solid.rows.first[b];
+        band.end_row = solid.rows.first[b + 1];
         band.topy = int32_t(screen->Height);
         band.bottomy = 0;
         for (uint32_t e = 0; e < listed; e++) {
@@ -165,27 +138,6 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
             GouraudFill_Tri_band(&p, band);
         }
         solid.band[b] = band;
-    }
-}
-
-// The bands split the previous frame's band of rows evenly (the picture moves little from one
-// frame to the next), the first band reaching up to row 0 and the last down to the frame's
-// bottom, so that together they hold every row; with no previous band to go by, the whole
-// frame is split.
-void split_rows(uint32_t bands) {
-    int64_t top = topy, end = int64_t(bottomy) + 1;
-    if (end - top < int64_t(bands)) {
-        top = 0;
-        end = CLIPBOTTOM;
-    }
-    for (uint32_t b = 0; b <= bands; b++) solid.band_first[b] = int32_t(top + (end - top) * b / bands);
-    solid.band_first[0] = 0;
-    solid.band_first[bands] = CLIPBOTTOM;
-    for (uint32_t b = 1; b < bands; b++) {
-        solid.band_first[b] = std::clamp(solid.band_first[b], 0, CLIPBOTTOM);
-    }
-    for (uint32_t b = 0; b < bands; b++) {
-        for (int32_t r = solid.band_first[b]; r < solid.band_first[b + 1]; r++) solid.band_at_row[r] = uint8_t(b);
     }
 }
 
@@ -199,15 +151,14 @@ bool worth_sharing() {
 }
 
 void drawpolys_parallel(uint32_t workers) {
-    solid.bands = workers * BANDS_PER_WORKER;
+    solid.rows.split(workers, CLIPBOTTOM);
     solid.next_band.store(0, std::memory_order_relaxed);
-    split_rows(solid.bands);
     // The band restarts before the workers widen it; nothing before the fill reads it.
     reset_band();
     solid.geometry = polys >= PARALLEL_GEOMETRY_MIN;
     if (!solid.geometry) solid.survivors = project_and_cull(true, drawn);
     workers_run(solid_job, nullptr, workers);
-    for (uint32_t b = 0; b < solid.bands; b++) {
+    for (uint32_t b = 0; b < solid.rows.count; b++) {
         topy = std::min(topy, solid.band[b].topy);
         bottomy = std::max(bottomy, solid.band[b].bottomy);
     }

@@ -1,10 +1,12 @@
 // The wireframe view: the edges of every drawn triangle as lines of colour 255, each clipped
 // to the frame with the Cohen-Sutherland algorithm before the display kit's VESALine draws it.
 #include <algorithm>
+#include <atomic>
 
 #include "display/limits.h"
 #include "display/vesalib.h"
 #include "driver/driver.h"
+#include "render/bands.h"
 #include "render/render.h"
 #include "render/workers.h"
 
@@ -123,48 +125,49 @@ uint32_t drawn[MAXPOLYS];   // this frame's drawn triangles, ascending
 
 // ---- The frame drawn by several workers ------------------------------------------------------
 //
-// Each worker projects a range of the vertices, culls a range of the triangles and clips the
-// three edges of each kept one to the frame exactly as mvgaline does; then every worker draws
-// all the clipped segments, in the same order, plotting only the pixels in a band of rows of
-// its own (VESALineRows). Each pixel is thus written by one worker, by the same lines in the
-// same order as on one thread, so the frame is the same byte for byte. The segments are
-// clipped to the whole frame, never to a band: clipping to a smaller rectangle would move the
-// endpoints by a different rounding and change the lines' pixels.
+// Each worker projects a range of the vertices, then culls a range of the triangles, clips the
+// three edges of each kept one to the frame exactly as mvgaline does and lists each edge in
+// every band of rows it reaches (render/bands.h); then each band, taken by one worker at a time,
+// draws its edges, in the order they were listed, plotting only its own rows (VESALineRows).
+// Each pixel is thus written by one worker, by the same lines in the same order as on one
+// thread, so the frame is the same byte for byte. The segments are clipped to the whole frame,
+// never to a band: clipping to a smaller rectangle would move the endpoints by a different
+// rounding and change the lines' pixels.
 
 // Below this many triangles the frame is drawn on the calling thread alone.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 
-// One edge after clipping: inside the frame, or `drawn` false when nothing of it is.
+// One edge after clipping, inside the frame.
 struct Segment {
     int32_t x1, y1, x2, y2;
-    bool drawn;
 };
-Segment segments[3 * MAXPOLYS];
+// The bands' lists: the edges each band draws.
+BandLists<Segment, 3 * MAXPOLYS> band_segments;
 
 struct WireFrame {
-    uint32_t first[WORKERS_MAX];            // each worker's first segment / 3
-    uint32_t count[WORKERS_MAX];            // and its number of triangles
-    int32_t top[WORKERS_MAX], bottom[WORKERS_MAX];   // rows its accepted segments reach
+    RowBands rows;
+    std::atomic<uint32_t> next_band;                 // the next band no worker has taken
+    int32_t top[WORKERS_MAX], bottom[WORKERS_MAX];   // rows each worker's accepted edges reach
 };
 WireFrame wire_frame;
 
-// The three edges of triangle k clipped, at `out`; widens top/bottom by the accepted ones.
-void clip_edges(uint32_t k, Segment* out, int32_t& top, int32_t& bottom) {
+// Lists the three edges of triangle k, clipped, in the bands they reach; widens top/bottom by
+// the accepted ones.
+void set_out_edges(uint32_t k, BandLists<Segment, 3 * MAXPOLYS>::Writer& lists, int32_t& top, int32_t& bottom) {
     const int32_t* corner[3] = {trans + 2 * wpoly[3 * k], trans + 2 * wpoly[3 * k + 1],
                                 trans + 2 * wpoly[3 * k + 2]};
     for (int e = 0; e < 3; e++) {
         const int32_t* a = corner[e];
         const int32_t* b = corner[(e + 1) % 3];
-        Segment& s = out[e];
-        s = {a[0], a[1], b[0], b[1], true};
+        Segment s{a[0], a[1], b[0], b[1]};
         const bool inside = s.x1 >= 0 && s.x1 <= MAXX && s.x2 >= 0 && s.x2 <= MAXX && s.y1 >= 0 &&
                             s.y1 <= MAXY && s.y2 >= 0 && s.y2 <= MAXY;
-        if (!inside && !clip_segment(s.x1, s.y1, s.x2, s.y2)) {
-            s.drawn = false;
-            continue;
-        }
-        top = std::min({top, s.y1, s.y2});
-        bottom = std::max({bottom, s.y1, s.y2});
+        if (!inside && !clip_segment(s.x1, s.y1, s.x2, s.y2)) continue;
+        const int32_t first = std::min(s.y1, s.y2), last = std::max(s.y1, s.y2);
+        top = std::min(top, first);
+        bottom = std::max(bottom, last);
+        const uint8_t* at_row = wire_frame.rows.at_row;
+        for (uint32_t band = at_row[first], end = at_row[last]; band <= end; band++) lists.add(band, s);
     }
 }
 
@@ -177,37 +180,27 @@ void wire_job(uint32_t w, uint32_t workers, void*) {
     const uint32_t* kept = drawn + from;
     const uint32_t count = cull_range(from, to, drawn + from);
     int32_t top = INT32_MAX, bottom = INT32_MIN;
-    Segment* out = segments + 3 * size_t(from);
-    for (uint32_t n = 0; n < count; n++) clip_edges(kept[n], out + 3 * n, top, bottom);
-    wire_frame.first[w] = from;
-    wire_frame.count[w] = count;
+    // Room for three edges of each triangle of the share.
+    BandLists<Segment, 3 * MAXPOLYS>::Writer lists(band_segments, w, 3 * from, 3 * (to - from), wire_frame.rows.count);
+    for (uint32_t n = 0; n < count; n++) set_out_edges(kept[n], lists, top, bottom);
+    lists.finish();
     wire_frame.top[w] = top;
     wire_frame.bottom[w] = bottom;
     workers_sync();
 
-    // The bands split the rows the segments reach evenly; the first reaches up to row 0 and
-    // the last down to the frame's bottom.
-    for (uint32_t i = 0; i < workers; i++) {
-        top = std::min(top, wire_frame.top[i]);
-        bottom = std::max(bottom, wire_frame.bottom[i]);
-    }
-    if (top > bottom) return;
-    const int64_t rows = int64_t(bottom) + 1 - top;
-    const int32_t band_first = w == 0 ? 0 : int32_t(top + rows * w / workers);
-    const int32_t band_end = w + 1 == workers ? MAXY + 1 : int32_t(top + rows * (w + 1) / workers);
     const int colour = int(static_cast<signed char>(WIRE_COLOUR));
-    for (uint32_t i = 0; i < workers; i++) {
-        const Segment* s = segments + 3 * size_t(wire_frame.first[i]);
-        const Segment* end = s + 3 * size_t(wire_frame.count[i]);
-        for (; s < end; s++) {
-            if (!s->drawn) continue;
-            if (std::max(s->y1, s->y2) < band_first || std::min(s->y1, s->y2) >= band_end) continue;
-            screen->VESALineRows(s->x1, s->y1, s->x2, s->y2, colour, band_first, band_end);
-        }
+    for (uint32_t b; (b = wire_frame.next_band.fetch_add(1, std::memory_order_relaxed)) < wire_frame.rows.count;) {
+        const int32_t band_first = wire_frame.rows.first[b], band_end = wire_frame.rows.first[b + 1];
+        band_segments.for_each(b, workers, [&](const Segment& s) {
+            screen->VESALineRows(s.x1, s.y1, s.x2, s.y2, colour, band_first, band_end);
+        });
     }
 }
 
 void drawwirepolys_parallel(uint32_t workers) {
+    // Split by the previous frame's band, before reset_band starts this frame's.
+    wire_frame.rows.split(workers, MAXY + 1);
+    wire_frame.next_band.store(0, std::memory_order_relaxed);
     reset_band();
     workers_run(wire_job, nullptr, workers);
     for (uint32_t w = 0; w < workers; w++) {
