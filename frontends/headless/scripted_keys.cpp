@@ -38,17 +38,14 @@ void ScriptedKeys::set_script(const std::vector<KeyEvent>& events) {
     next_ = 0;
 }
 
+// Once per frame: no clock is read here, so the runner's speed stays the program's.
 void ScriptedKeys::presented(uint32_t frame) {
     std::lock_guard<std::mutex> guard(lock_);
     if (!loop_running_) {
         loop_running_ = true;
         have_clock_ = pthread_getcpuclockid(pthread_self(), &program_clock_) == 0;
+        loop_cpu_ns_ = program_cpu_ns();
     }
-    int64_t cpu = program_cpu_ns();
-    // A frame with a W press in it may hold a wait; it says nothing of the drawing's speed.
-    if (frame > 0 && !w_pressed_in_frame_) slowest_frame_ns_ = std::max(slowest_frame_ns_, cpu - frame_cpu_ns_);
-    frame_cpu_ns_ = cpu;
-    w_pressed_in_frame_ = false;
     frame_ = frame;
     deliver_through(frame);
 }
@@ -78,7 +75,6 @@ void ScriptedKeys::send(uint8_t scan) {
     sends_++;
     if (scan == W_PRESS || scan == W_RELEASE) w_sent_held_ = scan == W_PRESS;
     if (scan == W_PRESS) {
-        w_pressed_in_frame_ = true;
         start_thread();
         wake_.notify_all();
     }
@@ -86,10 +82,12 @@ void ScriptedKeys::send(uint8_t scan) {
 
 // Events of one K go out in the order they were written; a K+Nms one is timed from now.
 void ScriptedKeys::deliver_through(uint32_t frame) {
-    const Clock::time_point now = Clock::now();
+    Clock::time_point now{};
+    bool have_now = false;
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const KeyEvent& event = events_[next_++];
         if (event.timed) {
+            if (!have_now) now = Clock::now(), have_now = true;
             timed_.emplace(now + std::chrono::milliseconds(event.delay_ms), event.scan);
             start_thread();
             wake_.notify_all();
@@ -141,9 +139,10 @@ bool ScriptedKeys::watch_wait() {
         watch_frame_ = frame_;
         watch_sends_ = sends_;
         watch_cpu_ns_ = cpu;
+        watch_threshold_ns_ = wait_threshold_ns(cpu);
         return false;
     }
-    if (cpu - watch_cpu_ns_ < wait_threshold_ns()) return false;
+    if (cpu - watch_cpu_ns_ < watch_threshold_ns_) return false;
     watching_ = false;
     if (next_ < events_.size()) {
         deliver_through(events_[next_].frame);
@@ -166,6 +165,9 @@ int64_t ScriptedKeys::program_cpu_ns() const {
     return steady_ns();
 }
 
-// Twice the slowest frame so far, so that the end of a frame under way is never taken for the
-// wait, and never less than LEAST_WAIT_NS.
-int64_t ScriptedKeys::wait_threshold_ns() const { return std::max(LEAST_WAIT_NS, 2 * slowest_frame_ns_); }
+// Four times the program's average frame so far, so that the end of a frame under way is
+// never taken for the wait, and never less than LEAST_WAIT_NS.
+int64_t ScriptedKeys::wait_threshold_ns(int64_t cpu) const {
+    const int64_t average = frame_ > 0 ? (cpu - loop_cpu_ns_) / frame_ : 0;
+    return std::max(LEAST_WAIT_NS, 4 * average);
+}

@@ -4,9 +4,9 @@
 // handler is installed), one written K+Nms that long after it, from a thread of its own.
 // While W is held the program presents nothing until W goes up again, so the presentation
 // count stands still. Once the program has been waiting for W long enough to be sure of it
-// (its thread has run for twice its slowest frame, and at least 50 ms, without presenting)
-// and no K+Nms event is still to come, the events of the next K in the script go out then,
-// one K after another, until one of them releases W. A script that leaves W held with
+// (its thread has run, without presenting, for four times its average frame and at least
+// 50 ms) and no K+Nms event is still to come, the events of the next K in the script go out
+// then, one K after another, until one of them releases W. A script that leaves W held with
 // nothing left to release it would stop the run for good: W is released and Escape pressed,
 // as closing a window ends a run, and stranded() answers true so the runner fails.
 #pragma once
@@ -55,7 +55,7 @@ private:
     void run();
     bool watch_wait();   // lock_ held; true when it sent something
     int64_t program_cpu_ns() const;
-    int64_t wait_threshold_ns() const;
+    int64_t wait_threshold_ns(int64_t cpu) const;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;
@@ -66,15 +66,13 @@ private:
     size_t next_ = 0;                // the first event not sent yet
     std::multimap<Clock::time_point, uint8_t> timed_;
 
-    // The program thread's CPU clock, from the first presentation on.
+    // The program thread's CPU clock, from the keyboard handler's installation on.
     bool have_clock_ = false;
     clockid_t program_clock_{};
     uint32_t frame_ = 0;                 // the last presentation
     bool loop_running_ = false;
     uint64_t sends_ = 0;                 // bytes sent so far
-    int64_t frame_cpu_ns_ = 0;           // the program's CPU time at the last presentation
-    int64_t slowest_frame_ns_ = 0;       // the slowest frame without a W press in it
-    bool w_pressed_in_frame_ = false;
+    int64_t loop_cpu_ns_ = 0;            // the program's CPU time when its loop began
     bool w_sent_held_ = false;           // the last W byte sent was a press
 
     // The wait being watched: since which presentation, send and CPU time.
@@ -82,5 +80,6 @@ private:
     uint32_t watch_frame_ = 0;
     uint64_t watch_sends_ = 0;
     int64_t watch_cpu_ns_ = 0;
+    int64_t watch_threshold_ns_ = 0;
     bool stranded_ = false;
 };
