@@ -11,18 +11,17 @@
 // most MAXPOLYS entries; allocates nothing.
 void sort_depths(int32_t* entries, uint32_t count);
 
-// The same sort by every worker of a job (render/workers.h) at once: each calls it with its
-// index, after all entries are in place, and on return (every worker returns together) the
-// entries are in sort_depths' order. Uses workers_sync; allocates nothing.
-void sort_depths_shared(uint32_t worker, uint32_t workers, int32_t* entries, uint32_t count);
+// An entry as one 64-bit word whose ascending order is the sort's: the key turned so that
+// ascending is descending key (signed keys included) in the upper half, the triangle number in
+// the lower.
+inline uint64_t depth_word(int32_t key, uint32_t triangle) {
+    return uint64_t(uint32_t(key) ^ 0x7FFFFFFFu) << 32 | triangle;
+}
+inline int32_t depth_word_key(uint64_t word) { return int32_t(uint32_t(word >> 32) ^ 0x7FFFFFFFu); }
+inline uint32_t depth_word_triangle(uint64_t word) { return uint32_t(word); }
 
-// sort_depths_shared in two steps, for a job that has the entries' shares at hand as it writes
-// them. First every worker counts its share, entries [from, to) (the shares in worker order
-// cover the entries); then, after a workers_sync, every worker calls sort_shared_place with the
-// same share, which sorts with one workers_sync of its own and returns a range of positions,
-// [sorted_from, sorted_to): the ranges in worker order cover the entries, and on return the
-// entries of a worker's own range are final (those of the others' ranges only after a further
-// workers_sync).
-void sort_shared_count(uint32_t worker, const int32_t* entries, uint32_t from, uint32_t to);
-void sort_shared_place(uint32_t worker, uint32_t workers, int32_t* entries, uint32_t count, uint32_t from,
-                       uint32_t to, uint32_t& sorted_from, uint32_t& sorted_to);
+// sort_depths on words: sorts words[0..count) by their keys, equal keys in input order, using
+// scratch[0..count). Words of any subset of the entries, in input order, come out in the order
+// sort_depths gives those entries: what a band of the frame drawn by several workers draws by
+// (solid.cpp). Keeps no state: workers may sort words of their own at the same time.
+void sort_depth_words(uint64_t* words, uint64_t* scratch, uint32_t count);

@@ -95,6 +95,8 @@ inline bool triangle_drawn(uint32_t k) {
 }
 
 // ---- Solid view (solid.cpp) -----------------------------------------------------------------
+// One solid frame. Drawn on one thread it leaves the sorted entries in poly_Zdepth; drawn by
+// several workers each band of rows sorts its own triangles and poly_Zdepth is not written.
 void drawpolys();
 int sort_function(const void* p, const void* q);
 // The fill step of the solid view: restarts the band, then fills the `survivors` entries of

@@ -27,49 +27,57 @@ namespace {
 uint32_t drawn[MAXPOLYS];   // this frame's surviving triangles, ascending
 
 // In triangle order, the entries {sum of the corners' Zdepth, k} of survivors drawn[0..count)
-// at poly_Zdepth entry `at` on. Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX),
-// so the sum never wraps.
-void gather_keys(const uint32_t* kept, uint32_t count, uint32_t at) {
+// into poly_Zdepth. Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum
+// never wraps.
+void gather_keys(const uint32_t* kept, uint32_t count) {
     for (uint32_t n = 0; n < count; n++) {
         const uint32_t k = kept[n];
         const int32_t* w = wpoly + 3 * k;
-        poly_Zdepth[2 * (at + n)] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
-        poly_Zdepth[2 * (at + n) + 1] = int32_t(k);
+        poly_Zdepth[2 * n] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
+        poly_Zdepth[2 * n + 1] = int32_t(k);
     }
 }
 
 // ---- The frame drawn by several workers ------------------------------------------------------
 //
-// Each worker projects a range of the vertices and culls a range of the triangles; the kept
-// ones are gathered in triangle order (each worker's range after those of the workers before
-// it) and sorted as drawpolys sorts them; each sorted triangle's corners are set out once.
-// Then every worker draws the whole sorted list, in order, into a band of rows of its own:
-// each pixel is written by one worker, by the same triangles in the same order as on one
-// thread, so the frame is the same byte for byte (GouraudFill_Tri_band, render/filler.h).
+// Each worker projects a range of the vertices, then culls a range of the triangles and sets
+// out each one it keeps: its corners, once, and its depth word (depthsort.h) in the list of
+// every band of rows it reaches. Then each band, taken by one worker at a time, sorts its own
+// triangles farthest first and draws them into its rows alone. A band's list comes in
+// triangle order (the workers' lists in worker order, each in its range's order), so its
+// sort leaves it in the order the whole frame's sort gives to those triangles: each pixel is
+// written by the same triangles in the same order as on one thread, and the frame is the same
+// byte for byte (GouraudFill_Tri_band, render/filler.h). No sort of the whole frame waits
+// between the two: two meeting points a frame.
 
-// Below this many triangles the projection, culling and sort stay on the calling thread:
-// for them the workers' meeting points would cost more than the work.
+// Below this many triangles the projection and culling stay on the calling thread: for them
+// the workers' meeting point would cost more than the work.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 
-// A sorted triangle's corners, as fill_sorted builds them.
-SCRVERT sorted_corners[MAXPOLYS][3];
+// Each kept triangle's corners, as fill_sorted builds them, by triangle number.
+SCRVERT triangle_corners[MAXPOLYS][3];
 
 // More bands than workers, taken by the workers one after another as each finishes one: a
 // band of many pixels or a worker kept off its core for a while then costs the frame less.
 constexpr uint32_t BANDS_PER_WORKER = 2;
 constexpr uint32_t BANDS_MAX = WORKERS_MAX * BANDS_PER_WORKER;
 
-// The bands' lists: for worker w and band b, the sorted triangles of w's share that b draws,
-// in list order, at band_lists + w's region + b's offset. Worker w's region starts at
-// (its first sorted triangle) * bands and has room for each of its triangles in every band.
-uint32_t band_lists[size_t(MAXPOLYS) * BANDS_MAX];
+// The bands' lists of depth words: for worker w and band b, the kept triangles of w's share
+// that b draws, in triangle order, at band_words + w's region + b's offset. Worker w's region
+// starts at (its share's first item) * bands and has room for each item of its share in every
+// band.
+uint64_t band_words[size_t(MAXPOLYS) * BANDS_MAX];
+
+// A band's triangles gathered from every worker's list and sorted: room for every kept
+// triangle, and the sort's scratch, for each worker.
+uint64_t band_sorted[WORKERS_MAX][2][MAXPOLYS];
 
 struct SolidFrame {
-    bool geometry;                       // the workers project, cull and sort
-    uint32_t survivors;                  // entries of poly_Zdepth
-    uint32_t kept[WORKERS_MAX];          // each worker's survivors from its range of triangles
+    bool geometry;                       // the workers project and cull
+    uint32_t survivors;                  // else: the kept triangles, drawn[0..survivors)
     uint32_t bands;
     int32_t band_first[BANDS_MAX + 1];                 // band b: rows band_first[b..b+1)
+    uint8_t band_at_row[YADD_ROWS];                    // the band holding each frame row
     uint32_t list_at[WORKERS_MAX][BANDS_MAX];          // [worker][band]: first entry
     uint32_t list_count[WORKERS_MAX][BANDS_MAX];       // [worker][band]: entries
     std::atomic<uint32_t> next_band;                   // the next band no worker has taken
@@ -77,25 +85,21 @@ struct SolidFrame {
 };
 SolidFrame solid;
 
-// The band holding frame row r (0 <= r < CLIPBOTTOM): the last whose first row is at most r.
-inline uint32_t band_of(int32_t r, uint32_t bands) {
-    return uint32_t(std::upper_bound(solid.band_first + 1, solid.band_first + bands, r) - (solid.band_first + 1));
-}
-
-// Sets out sorted triangles from..to - 1 of worker w and sorts them into the bands' lists. A
-// triangle goes to every band holding one of its rows within the frame; one that draws no row
-// (zero height, or beyond the frame's top or bottom) to the band of the frame row nearest its
-// top, so that exactly one band still widens the dirty band by it.
-void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
-    uint32_t* region = band_lists + size_t(from) * bands;
-    const uint32_t share = to - from;
+// Sets out kept triangles kept[0..count) of worker w, whose share of items starts at `first`
+// and holds `share` of them, into the bands' lists. A triangle goes to every band holding one
+// of its rows within the frame; one that draws no row (zero height, or beyond the frame's top
+// or bottom) to the band of the frame row nearest its top, so that exactly one band still
+// widens the dirty band by it.
+void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, uint32_t share, uint32_t bands) {
+    uint64_t* region = band_words + size_t(first) * bands;
     // Counted here and stored at the end: the counts of the workers side by side share cache
     // lines.
-    uint32_t count[BANDS_MAX] = {};
-    for (uint32_t b = 0; b < bands; b++) solid.list_at[w][b] = uint32_t(from * bands + b * share);
-    for (uint32_t n = from; n < to; n++) {
-        SCRVERT* corner = sorted_corners[n];
-        const int32_t* wp = wpoly + 3 * poly_Zdepth[2 * n + 1];
+    uint32_t listed[BANDS_MAX] = {};
+    for (uint32_t b = 0; b < bands; b++) solid.list_at[w][b] = uint32_t(first * bands + b * share);
+    for (uint32_t n = 0; n < count; n++) {
+        const uint32_t k = kept[n];
+        SCRVERT* corner = triangle_corners[k];
+        const int32_t* wp = wpoly + 3 * k;
         int32_t top = INT32_MAX, bottom = INT32_MIN;
         for (int c = 0; c < 3; c++) {
             const int32_t j = wp[c];
@@ -103,45 +107,50 @@ void set_out(uint32_t w, uint32_t from, uint32_t to, uint32_t bands) {
             top = std::min(top, corner[c].y);
             bottom = std::max(bottom, corner[c].y);
         }
-        const int32_t first = std::clamp(top, 0, CLIPBOTTOM - 1);
-        const int32_t last = std::max(std::min(bottom, CLIPBOTTOM) - 1, first);
-        for (uint32_t b = band_of(first, bands); b < bands && solid.band_first[b] <= last; b++) {
-            region[b * share + count[b]++] = n;
+        // Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum never wraps.
+        const uint64_t word = depth_word(Zdepth[wp[0]] + Zdepth[wp[1]] + Zdepth[wp[2]], k);
+        const int32_t from_row = std::clamp(top, 0, CLIPBOTTOM - 1);
+        const int32_t last_row = std::max(std::min(bottom, CLIPBOTTOM) - 1, from_row);
+        for (uint32_t b = solid.band_at_row[from_row], end = solid.band_at_row[last_row]; b <= end; b++) {
+            region[b * share + listed[b]++] = word;
         }
     }
-    for (uint32_t b = 0; b < bands; b++) solid.list_count[w][b] = count[b];
+    for (uint32_t b = 0; b < bands; b++) solid.list_count[w][b] = listed[b];
+}
+
+// Gathers band b's words from every worker's list, in worker order, into `words`; returns
+// their count.
+uint32_t gather_band(uint32_t b, uint32_t workers, uint64_t* words) {
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < workers; i++) {
+        const uint64_t* list = band_words + solid.list_at[i][b];
+        const uint32_t listed = solid.list_count[i][b];
+        for (uint32_t e = 0; e < listed; e++) words[count + e] = list[e];
+        count += listed;
+    }
+    return count;
 }
 
 void solid_job(uint32_t w, uint32_t workers, void*) {
-    uint32_t from, to;
+    uint32_t from, to, count;
     const uint32_t bands = solid.bands;
     if (solid.geometry) {
         worker_range(w, workers, totalvertex, from, to);
         project_range(true, from, to);
         workers_sync();
         worker_range(w, workers, polys, from, to);
-        solid.kept[w] = cull_range(from, to, drawn + from);
-        workers_sync();
-        uint32_t at = 0, survivors = 0;
-        for (uint32_t i = 0; i < workers; i++) {
-            if (i < w) at += solid.kept[i];
-            survivors += solid.kept[i];
-        }
-        // The keys are counted for the sort as they are gathered, and each worker sets out the
-        // sorted triangles the sort leaves final in its hands.
-        gather_keys(drawn + from, solid.kept[w], at);
-        sort_shared_count(w, poly_Zdepth, at, at + solid.kept[w]);
-        workers_sync();
-        sort_shared_place(w, workers, poly_Zdepth, survivors, at, at + solid.kept[w], from, to);
+        count = cull_range(from, to, drawn + from);
     } else {
         worker_range(w, workers, solid.survivors, from, to);
+        count = to - from;
     }
-    set_out(w, from, to, bands);
+    set_out(w, drawn + from, count, from, to - from, bands);
     workers_sync();
 
-    // Each band taken draws its lists from every worker's share, in worker order: the sorted
-    // order.
+    uint64_t* words = band_sorted[w][0];
     for (uint32_t b; (b = solid.next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
+        const uint32_t listed = gather_band(b, workers, words);
+        sort_depth_words(words, band_sorted[w][1], listed);
         // Drawn with the band's state on this worker's own stack, and stored once it is done:
         // the state changes with every row, and the bands side by side in `solid` share cache
         // lines.
@@ -150,14 +159,10 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
         band.end_row = solid.band_first[b + 1];
         band.topy = int32_t(screen->Height);
         band.bottomy = 0;
-        for (uint32_t i = 0; i < workers; i++) {
-            const uint32_t* list = band_lists + solid.list_at[i][b];
-            const uint32_t count = solid.list_count[i][b];
-            for (uint32_t e = 0; e < count; e++) {
-                SCRVERT* corner = sorted_corners[list[e]];
-                POLY p{{&corner[0], &corner[1], &corner[2]}};
-                GouraudFill_Tri_band(&p, band);
-            }
+        for (uint32_t e = 0; e < listed; e++) {
+            SCRVERT* corner = triangle_corners[depth_word_triangle(words[e])];
+            POLY p{{&corner[0], &corner[1], &corner[2]}};
+            GouraudFill_Tri_band(&p, band);
         }
         solid.band[b] = band;
     }
@@ -179,6 +184,9 @@ void split_rows(uint32_t bands) {
     for (uint32_t b = 1; b < bands; b++) {
         solid.band_first[b] = std::clamp(solid.band_first[b], 0, CLIPBOTTOM);
     }
+    for (uint32_t b = 0; b < bands; b++) {
+        for (int32_t r = solid.band_first[b]; r < solid.band_first[b + 1]; r++) solid.band_at_row[r] = uint8_t(b);
+    }
 }
 
 // Whether the frame is worth the workers' meeting points (several microseconds each): a model
@@ -197,12 +205,7 @@ void drawpolys_parallel(uint32_t workers) {
     // The band restarts before the workers widen it; nothing before the fill reads it.
     reset_band();
     solid.geometry = polys >= PARALLEL_GEOMETRY_MIN;
-    if (!solid.geometry) {
-        const uint32_t survivors = project_and_cull(true, drawn);
-        gather_keys(drawn, survivors, 0);
-        sort_depths(poly_Zdepth, survivors);
-        solid.survivors = survivors;
-    }
+    if (!solid.geometry) solid.survivors = project_and_cull(true, drawn);
     workers_run(solid_job, nullptr, workers);
     for (uint32_t b = 0; b < solid.bands; b++) {
         topy = std::min(topy, solid.band[b].topy);
@@ -213,7 +216,7 @@ void drawpolys_parallel(uint32_t workers) {
 // The frame on the calling thread alone.
 void drawpolys_alone() {
     const uint32_t survivors = project_and_cull(true, drawn);
-    gather_keys(drawn, survivors, 0);
+    gather_keys(drawn, survivors);
 
     // Farthest first, as qsort with sort_function orders them (ties in triangle order).
     sort_depths(poly_Zdepth, survivors);

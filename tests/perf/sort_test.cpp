@@ -9,7 +9,6 @@
 
 #include "render/depthsort.h"
 #include "render/render.h"
-#include "render/workers.h"
 #include "scene/scene.h"
 
 namespace {
@@ -64,35 +63,32 @@ TEST(DepthSort, OrderedAndHighDigitInputs) {
     }
 }
 
-// The sort shared among workers gives the same order for any number of them: sizes either side
-// of the switch to one worker's sort and the store's capacity, keys all equal, clustered
-// (many in one bucket), spread and over the whole int32 range.
-std::vector<Entry> shared_entries;
-void shared_job(uint32_t w, uint32_t workers, void*) {
-    sort_depths_shared(w, workers, reinterpret_cast<int32_t*>(shared_entries.data()), uint32_t(shared_entries.size()));
-}
-
-TEST(DepthSort, SharedAmongWorkersOrdersAsOneWorker) {
+// A band of the frame sorts the words of its own triangles only: any subset of the entries, in
+// input order, comes out in the order the whole sort gives it. Subsets of every size either
+// side of the switch to the radix sort, with ties everywhere and nowhere.
+TEST(DepthSort, ASubsetSortedAloneKeepsTheWholeSortsOrder) {
     std::mt19937 random(11);
-    const uint32_t sizes[] = {0, 5, 4095, 4096, 7500, uint32_t(MAXPOLYS)};
-    const int64_t ranges[][2] = {{9, 9}, {0, 40}, {1000, 1000 + (1 << 20)}, {0, 452984832}, {INT32_MIN, INT32_MAX}};
-    for (uint32_t workers : {2u, 3u, 7u, 16u}) {
-        workers_set_count(workers);
-        for (uint32_t size : sizes) {
-            for (const auto& range : ranges) {
-                std::uniform_int_distribution<int64_t> key(range[0], range[1]);
-                std::vector<Entry> entries(size);
-                for (uint32_t n = 0; n < size; n++) entries[n] = {int32_t(key(random)), int32_t(n)};
-                // A cluster: a third of the entries on a few neighbouring keys.
-                for (uint32_t n = 0; n < size / 3; n++) entries[3 * n].key = int32_t(range[0] + n % 3);
-                shared_entries = entries;
-                workers_run(shared_job, nullptr);
-                ASSERT_EQ(shared_entries, expected_order(entries))
-                    << workers << " workers, " << size << " entries, keys " << range[0] << ".." << range[1];
+    const int64_t ranges[][2] = {{9, 9}, {0, 40}, {1000, 1000 + (1 << 20)}, {INT32_MIN, INT32_MAX}};
+    for (const auto& range : ranges) {
+        std::uniform_int_distribution<int64_t> key(range[0], range[1]);
+        std::vector<Entry> entries(7500);
+        for (uint32_t n = 0; n < entries.size(); n++) entries[n] = {int32_t(key(random)), int32_t(n)};
+        const std::vector<Entry> whole = expected_order(entries);
+        for (uint32_t every : {1u, 3u, 160u, 1000u}) {
+            std::vector<uint64_t> words, scratch;
+            for (const Entry& e : entries) {
+                if (uint32_t(e.triangle) % every == 0) words.push_back(depth_word(e.key, uint32_t(e.triangle)));
             }
+            scratch.resize(words.size());
+            sort_depth_words(words.data(), scratch.data(), uint32_t(words.size()));
+            std::vector<Entry> got, want;
+            for (uint64_t w : words) got.push_back({depth_word_key(w), int32_t(depth_word_triangle(w))});
+            for (const Entry& e : whole) {
+                if (uint32_t(e.triangle) % every == 0) want.push_back(e);
+            }
+            ASSERT_EQ(got, want) << "every " << every << "th entry, keys " << range[0] << ".." << range[1];
         }
     }
-    workers_set_count(1);
 }
 
 }  // namespace
