@@ -87,7 +87,10 @@ void ScriptedKeys::deliver_through(uint32_t frame) {
     while (next_ < events_.size() && events_[next_].frame <= frame) {
         const KeyEvent& event = events_[next_++];
         if (event.timed) {
-            if (!have_now) now = Clock::now(), have_now = true;
+            if (!have_now) {
+                now = Clock::now();
+                have_now = true;
+            }
             timed_.emplace(now + std::chrono::milliseconds(event.delay_ms), event.scan);
             start_thread();
             wake_.notify_all();
