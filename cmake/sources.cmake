@@ -114,7 +114,7 @@ set(GLINTORB_WEB_COMMON_SOURCES
 )
 
 # The programs' own files.
-set(GLINTORB_HEADLESS_SOURCES frontends/headless/main.cpp)
+set(GLINTORB_HEADLESS_SOURCES frontends/headless/main.cpp frontends/headless/scripted_keys.cpp)
 set(GLINTORB_THUMBNAILER_SOURCES frontends/thumbnailer/main.cpp)
 set(GLINTORB_TURNTABLE_SOURCES frontends/turntable/main.cpp)
 
@@ -191,6 +191,7 @@ set(GLINTORB_DEVICE_HEADERS
 
 # (The front ends' own headers.)
 set(GLINTORB_FRONTEND_HEADERS
+  frontends/headless/scripted_keys.h
   frontends/window/capture.h
   frontends/window/event_loop.h
   frontends/window/input.h

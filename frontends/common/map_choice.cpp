@@ -7,9 +7,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "envmapfile/envmapfile.h"
@@ -28,15 +29,83 @@ std::string lower(std::string text) {
     return text;
 }
 
-// A picture for mkenv: a PNG or JPEG by its ending, or by its first bytes whatever its name.
-bool is_picture(const std::string& path) {
+// The longest file the map reader takes up to its end: every block decodes to at least one of
+// the at most ENVMAP_CONTENTS_MAX bytes, and the longest block for one byte is a compressed one
+// of a control word and one literal (4 + 2 + 1 bytes); then the zero length that ends the file.
+constexpr size_t MAP_FILE_MAX = size_t(ENVMAP_CONTENTS_MAX) * (4 + 2 + 1) + 4;
+
+// A picture for mkenv by its name's ending.
+bool has_picture_ending(const std::string& path) {
     const std::string ending = lower(fs::path(path).extension().string());
-    if (ending == ".png" || ending == ".jpg" || ending == ".jpeg") return true;
-    std::ifstream in(path, std::ios::binary);
-    char head[8] = {};
-    in.read(head, sizeof head);
-    if (in.gcount() >= 8 && std::memcmp(head, "\x89PNG\r\n\x1a\n", 8) == 0) return true;
-    return in.gcount() >= 3 && std::memcmp(head, "\xff\xd8\xff", 3) == 0;
+    return ending == ".png" || ending == ".jpg" || ending == ".jpeg";
+}
+
+// A PNG or JPEG by its first bytes.
+bool has_picture_signature(const std::vector<unsigned char>& head) {
+    if (head.size() >= 8 && std::memcmp(head.data(), "\x89PNG\r\n\x1a\n", 8) == 0) return true;
+    return head.size() >= 3 && std::memcmp(head.data(), "\xff\xd8\xff", 3) == 0;
+}
+
+// At most MAP_FILE_MAX + 1 bytes of the regular file `path` into `bytes`, so that a file too
+// long for a map shows as one without more of it read. Anything else (a folder, a pipe, a
+// device) is refused before a byte is read, and opening never waits for a pipe's writer.
+bool read_map_file(const std::string& path, const std::string& name, std::vector<unsigned char>& bytes,
+                   std::string* error) {
+    bytes.clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = "cannot open " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat status{};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        *error = name + ": not a file";
+        return false;
+    }
+    bytes.resize(MAP_FILE_MAX + 1);
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *error = "cannot read " + name + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    close(fd);
+    bytes.resize(got);
+    return true;
+}
+
+// Whether `bytes` are an env.map the program reads, by its own reader; the reason otherwise.
+bool check_map_bytes(std::vector<unsigned char>& bytes, const std::string& name, std::string* error) {
+    if (bytes.size() > MAP_FILE_MAX) {
+        *error = name + ": longer than any env.map (over " + std::to_string(MAP_FILE_MAX) + " bytes)";
+        return false;
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(fmemopen(bytes.data(), bytes.size(), "rb"), std::fclose);
+    if (!file) {
+        *error = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::vector<unsigned char> contents(ENVMAP_CONTENTS_MAX);
+    std::vector<char> message(name.size() + 200);   // room for the longest message with the name
+    if (envmap_read(file.get(), name.c_str(), contents.data(), message.data(), message.size()) >= 0) return true;
+    *error = message.data();
+    while (!error->empty() && error->back() == '\n') error->pop_back();
+    // Some of the reader's messages name the file, the others get its name in front.
+    if (error->find(name) == std::string::npos) *error = name + ": " + *error;
+    return false;
+}
+
+// Writes `bytes` as the new file `target`, whole or not at all.
+bool write_map(const std::vector<unsigned char>& bytes, const std::string& target, std::string* error) {
+    OutputFile out;
+    return out.open(target, error) && out.write(bytes.data(), bytes.size()) && out.commit(error);
 }
 
 // The last line of a child's error stream without the program's name in front.
@@ -140,49 +209,39 @@ std::vector<std::string> map_look_names() {
 }
 
 bool map_check(const std::string& path, const std::string& name, std::string* error) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) {
-        *error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::vector<unsigned char> contents(ENVMAP_CONTENTS_MAX);
-    std::vector<char> message(name.size() + 200);   // room for the longest message with the name
-    if (envmap_read(file.get(), name.c_str(), contents.data(), message.data(), message.size()) >= 0) return true;
-    *error = message.data();
-    while (!error->empty() && error->back() == '\n') error->pop_back();
-    // Some of the reader's messages name the file, the others get its name in front.
-    if (error->find(name) == std::string::npos) *error = name + ": " + *error;
-    return false;
+    std::vector<unsigned char> bytes;
+    return read_map_file(path, name, bytes, error) && check_map_bytes(bytes, name, error);
 }
 
+// A picture goes to mkenv, which writes `target`; a map or a look is read at most as long as a
+// map can be, checked, and only then written, so a refusal writes nothing.
 bool map_install(const std::string& value, const std::string& target, std::string* error) {
     std::error_code failure;
     std::string reason;
+    std::vector<unsigned char> bytes;
     bool ok = false;
     if (value.empty()) {
         reason = "--map takes an env.map, a PNG or JPEG picture, or a look's name";
-    } else if (fs::is_regular_file(value, failure)) {
-        if (is_picture(value)) {
-            ok = convert_picture(value, target, &reason);
-        } else {
-            ok = fs::copy_file(value, target, failure);
-            if (!ok) reason = "cannot copy " + value + ": " + failure.message();
-        }
+    } else if (fs::is_regular_file(value, failure) && has_picture_ending(value)) {
+        // The copy the program will read is the one checked, so nothing can change it in between.
+        ok = convert_picture(value, target, &reason) && map_check(target, value, &reason);
     } else if (fs::exists(value, failure)) {
-        reason = value + ": not a file";
+        // A picture of another name shows by its first bytes.
+        ok = read_map_file(value, value, bytes, &reason);
+        if (ok && has_picture_signature(bytes)) {
+            ok = convert_picture(value, target, &reason) && map_check(target, value, &reason);
+        } else if (ok) {
+            ok = check_map_bytes(bytes, value, &reason) && write_map(bytes, target, &reason);
+        }
     } else {
         const fs::path look = fs::path(shared_folder()) / "maps" / (value + ".map");
         const bool plain_name = value.find('/') == std::string::npos && value != "." && value != "..";
         if (plain_name && fs::is_regular_file(look, failure)) {
-            ok = fs::copy_file(look, target, failure);
-            if (!ok) reason = "cannot copy " + look.string() + ": " + failure.message();
+            ok = read_map_file(look.string(), look.string(), bytes, &reason) &&
+                 check_map_bytes(bytes, look.string(), &reason) && write_map(bytes, target, &reason);
         } else {
             reason = "no file and no look is called " + value + " (" + looks_list() + ")";
         }
-    }
-    // The copy the program will read is the one checked, so nothing can change it in between.
-    if (ok) {
-        ok = map_check(target, value, &reason);
     }
     if (!ok) {
         fs::remove(target, failure);

@@ -6,10 +6,13 @@
 // - a PNG or JPEG picture (by its name's ending or its first bytes), such as a matcap:
 //   converted by glintorb-mkenv, run beside this program as a child under a time limit, so a
 //   damaged picture costs only that child;
-// - any other existing file: an env.map, copied;
+// - any other existing regular file: an env.map, read no further than the longest env.map
+//   the reader takes (and one byte more, to tell a longer file), checked, then written; a
+//   folder, a pipe or a device is refused unread;
 // - otherwise one of the bundled looks, share/glintorb/maps/NAME.map (shared_files.h).
-// Whatever it names, the env.map written is then read back with the program's own reader, so
-// a map that the program would refuse is refused here, before the program starts.
+// Whatever it names, the env.map is checked with the program's own reader (a converted picture
+// once written, a copied map before it is), so a map that the program would refuse is refused
+// here, before the program starts.
 #pragma once
 
 #include <string>
@@ -30,8 +33,8 @@ std::vector<std::string> map_look_names();
 // left behind.
 bool map_install(const std::string& value, const std::string& target, std::string* error);
 
-// Checks that `path` is an env.map the program reads: false with a one-line reason otherwise,
-// naming the file as `name`.
+// Checks that `path` is an env.map the program reads (a regular file, read no further than
+// the longest map): false with a one-line reason otherwise, naming the file as `name`.
 bool map_check(const std::string& path, const std::string& name, std::string* error);
 
 // The front ends' map hand-off (start.h): with --map, before the program starts, the map is

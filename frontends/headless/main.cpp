@@ -3,17 +3,13 @@
 //
 //   glintorb-headless [MACHINE OPTIONS] [--] [PROGRAM ARGUMENTS]
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "frontends/common/framing.h"
@@ -25,6 +21,7 @@
 #include "frontends/common/options.h"
 #include "frontends/common/png_image.h"
 #include "frontends/common/start.h"
+#include "frontends/headless/scripted_keys.h"
 #include "platform/dpmi.h"
 #include "platform/interrupts.h"
 #include "platform/keyboard.h"
@@ -33,52 +30,6 @@
 #include "platform/video.h"
 
 namespace {
-
-// Delivers key events N milliseconds after a presentation, on a thread of its own: the way a
-// release reaches a loop that is busy waiting on a flag.
-class TimedKeys {
-public:
-    void schedule(std::chrono::steady_clock::time_point when, uint8_t scan) {
-        std::lock_guard<std::mutex> guard(lock_);
-        queue_.emplace(when, scan);
-        if (!worker_.joinable()) worker_ = std::thread([this] { run(); });
-        wake_.notify_all();
-    }
-
-    void stop() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            stopping_ = true;
-            wake_.notify_all();
-        }
-        if (worker_.joinable()) worker_.join();
-    }
-
-private:
-    void run() {
-        std::unique_lock<std::mutex> guard(lock_);
-        while (!stopping_) {
-            if (queue_.empty()) {
-                wake_.wait(guard);
-                continue;
-            }
-            auto next = queue_.begin();
-            if (wake_.wait_until(guard, next->first) == std::cv_status::no_timeout) continue;
-            if (stopping_ || queue_.empty() || queue_.begin()->first > std::chrono::steady_clock::now()) continue;
-            uint8_t scan = queue_.begin()->second;
-            queue_.erase(queue_.begin());
-            guard.unlock();
-            kbc_send_scan(scan);
-            guard.lock();
-        }
-    }
-
-    std::mutex lock_;
-    std::condition_variable wake_;
-    std::multimap<std::chrono::steady_clock::time_point, uint8_t> queue_;
-    std::thread worker_;
-    bool stopping_ = false;
-};
 
 // One --record: presentations from..to into a GIF.
 struct Recording {
@@ -183,10 +134,12 @@ public:
     Surroundings& surroundings() override { return *this; }
 
     // The model as the program gets it (imported, when it was in another format) is measured
-    // for --fit before the run.
+    // for --fit before the run. A key script that stranded the program in the W wait fails it.
     int run(ProgramArguments& program) override {
         if (fit.on && !prepare_fit(program, shown_model_, fit)) return 1;
-        return FrontEnd::run(program);
+        scripted_.set_script(keys);
+        int status = FrontEnd::run(program);
+        return status == 0 && scripted_.stranded() ? 1 : status;
     }
 
     void retrace() override {
@@ -195,11 +148,11 @@ public:
         if (zoom_frames_left_ > 0) {
             if (--zoom_frames_left_ > 0) return;
             kbc_send_scan(uint8_t(zoom_scan_ | 0x80));
-            deliver(0);
+            scripted_.presented(0);
             return;
         }
         ++frame_;
-        deliver(frame_);
+        scripted_.presented(frame_);
         auto range = shots.equal_range(frame_);
         for (auto it = range.first; it != range.second; ++it) write_shot(it->second);
         record(frame_);
@@ -210,16 +163,20 @@ public:
         height_ = height;
     }
 
+    // The keyboard handler goes in before the loop and out after it.
     void interrupt_vector_set(int vector) override {
-        if (vector == KEYBOARD_VECTOR && !keyboard_started_) {
-            keyboard_started_ = true;
-            if (fit.on && start_zoom()) return;
-            deliver(0);
+        if (vector != KEYBOARD_VECTOR) return;
+        if (keyboard_started_) {
+            scripted_.loop_over();
+            return;
         }
+        keyboard_started_ = true;
+        if (fit.on && start_zoom()) return;
+        scripted_.presented(0);
     }
 
     void program_ending(int) override {
-        timed_.stop();
+        scripted_.stop();
         // Recordings the run did not reach the end of keep what they have.
         for (Recording& r : recordings) {
             if (!r.started) {
@@ -275,19 +232,6 @@ private:
         if (!r.recorder.finish(end, &error)) std::fprintf(stderr, "glintorb-headless: %s\n", error.c_str());
     }
 
-    // Events of one WHEN go out in the order they were written.
-    void deliver(uint32_t frame) {
-        auto now = std::chrono::steady_clock::now();
-        for (const KeyEvent& event : keys) {
-            if (event.frame != frame) continue;
-            if (event.timed) {
-                timed_.schedule(now + std::chrono::milliseconds(event.delay_ms), event.scan);
-            } else {
-                kbc_send_scan(event.scan);
-            }
-        }
-    }
-
     void write_shot(const std::string& path) {
         VisibleScreen picture;
         std::string error;
@@ -308,7 +252,7 @@ private:
     int width_ = 0, height_ = 0;
     int zoom_frames_left_ = 0;
     uint8_t zoom_scan_ = 0;
-    TimedKeys timed_;
+    ScriptedKeys scripted_;
 };
 
 Headless headless;
@@ -404,7 +348,10 @@ const std::vector<Option> OPTIONS = {
             [](unsigned long n) { headless.record_options.width = int(n); })},
     {{"--keys"}, "SCRIPT",
      "key events WHEN:ACTION,... (WHEN: K or K+Nms; ACTION: +NAME\n"
-     "or -NAME, NAME one of esc w v space up down left right 0xHH)",
+     "or -NAME, NAME one of esc w v space up down left right 0xHH).\n"
+     "While W is held nothing is presented: once the program waits\n"
+     "for W, with no K+Nms event to come, the next K's events go out,\n"
+     "up to W's release; with none left, W goes up, Escape down, status 1",
      [](const std::string& script) {
          std::string error;
          return keyscript_parse(script, headless.keys, &error) ? std::string() : error;

@@ -3,6 +3,7 @@
 // thumbnailer drawing with the map chosen.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <algorithm>
@@ -43,15 +44,24 @@ std::vector<unsigned char> chosen_palette(const std::string& value, const Scratc
     return dac;
 }
 
+// The longest env.map the reader takes: 70000 compressed blocks, each a control word and one
+// literal (7 bytes for one byte of contents), then the zero length.
+std::string longest_map() {
+    std::string map;
+    for (int i = 0; i < ENVMAP_CONTENTS_MAX; i++) map += std::string("\3\0\0\0\0\0", 6) + char(i % 251);
+    return map + std::string(4, '\0');
+}
+
 TEST(MapChoice, LooksPicturesAndMapsBecomeTheRunsEnvMap) {
     ScratchDir dir("map-choice");
     dir.add_default_envmap();
+    dir.write("longest.map", longest_map());
     const std::string jpeg = dir.file("matcap.jpeg");
     fs::copy_file(fixture("quadrants.jpg"), jpeg);
     // A JPEG with another name still is a picture, by its first bytes.
     const std::string unnamed = dir.file("matcap-without-ending");
     fs::copy_file(fixture("quadrants.jpg"), unnamed);
-    for (const std::string& value : {std::string("gold"), jpeg, unnamed, dir.file("env.map")}) {
+    for (const std::string& value : {std::string("gold"), jpeg, unnamed, dir.file("env.map"), dir.file("longest.map")}) {
         SCOPED_TRACE(value);
         const std::string target = dir.file("chosen.map");
         std::string error;
@@ -59,6 +69,8 @@ TEST(MapChoice, LooksPicturesAndMapsBecomeTheRunsEnvMap) {
         EXPECT_TRUE(map_check(target, "chosen.map", &error)) << error;
         if (value == "gold") {
             EXPECT_EQ(read_file(target), read_file(shared_folder() + "/maps/gold.map"));
+        } else if (value == dir.file("longest.map")) {
+            EXPECT_EQ(read_file(target), read_file(value));
         }
         fs::remove(target);
     }
@@ -71,7 +83,15 @@ TEST(MapChoice, RefusesInOneLineAndLeavesNothing) {
     dir.write("broken.map", std::string(4, '\0'));
     dir.write("notes.txt", "not a map\n");
     fs::create_directory(dir.file("folder"));
+    // Read no further than the longest map and one byte more; half a map ends early.
+    dir.write("too-long.map", longest_map() + "x");
+    dir.write("half.map", read_file(default_envmap_path()).substr(0, fs::file_size(default_envmap_path()) / 2));
+    ASSERT_EQ(mkfifo(dir.file("pipe.map").c_str(), 0600), 0);
     const std::tuple<std::string, std::string> cases[] = {
+        {dir.file("too-long.map"), "too-long.map: longer than any env.map (over 490004 bytes)"},
+        {dir.file("half.map"), "half.map"},
+        {dir.file("pipe.map"), "pipe.map: not a file"},
+        {"/dev/zero", "/dev/zero: not a file"},
         {dir.file("broken.png"), "broken.png"},
         {dir.file("broken.map"), "broken.map holds 0 bytes of contents"},
         {dir.file("notes.txt"), "notes.txt"},
@@ -86,7 +106,9 @@ TEST(MapChoice, RefusesInOneLineAndLeavesNothing) {
         EXPECT_FALSE(map_install(value, dir.file("chosen.map"), &error));
         EXPECT_NE(error.find(message), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-        EXPECT_FALSE(fs::exists(dir.file("chosen.map")));
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            EXPECT_NE(entry.path().filename().string().rfind("chosen.map", 0), 0u) << entry.path();
+        }
     }
 }
 
@@ -154,9 +176,12 @@ TEST(MapChoice, TheHeadlessRunnerDrawsWithTheChosenMapOrRefusesIt) {
     }
     dir.write("damaged.png", std::string("\x89PNG\r\n\x1a\n", 8) + "cut short");
     dir.write("damaged.map", std::string("\x10\0\0\0", 4) + "cut short");
-    for (const std::string& value : {std::string("damaged.png"), std::string("damaged.map")}) {
+    // Neither a pipe nobody writes to nor an endless device holds the run up.
+    ASSERT_EQ(mkfifo(dir.file("pipe.map").c_str(), 0600), 0);
+    for (const std::string& value :
+         {std::string("damaged.png"), std::string("damaged.map"), std::string("pipe.map"), std::string("/dev/zero")}) {
         SCOPED_TRACE(value);
-        RunResult r = run_program(GLINTORB_HEADLESS, {"--map", value, "--", "torus"}, "3 ", dir.path());
+        RunResult r = run_program(GLINTORB_HEADLESS, {"--map", value, "--", "torus"}, "3 ", dir.path(), 20);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");   // not even the mode menu
         EXPECT_EQ(r.err.find("glintorb-headless: --map: "), 0u) << r.err;

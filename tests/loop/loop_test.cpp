@@ -153,6 +153,7 @@ struct WaitCase {
     const char* name;
     std::string keys;
     std::vector<View> frames;   // what presentations 1, 2, ... show; then nothing more
+    int status = 0;             // 1: the script left W held with nothing to release it
 };
 
 void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
@@ -168,7 +169,10 @@ TEST_P(LoopWait, WFreezesThePictureUntilReleasedAndTogglesOnce) {
         machine.push_back(std::to_string(k) + ":" + dir.file("frame" + std::to_string(k) + ".png"));
     }
     RunResult r = run(machine, {"octahedron", "20"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status != 0) {
+        EXPECT_NE(r.err.find("nothing left to release it"), std::string::npos) << r.err;
+    }
     for (size_t k = 1; k <= shots; k++) {
         View expected = k <= c.frames.size() ? c.frames[k - 1] : View::none;
         EXPECT_STREQ(view_name(view_of(dir.file("frame" + std::to_string(k) + ".png"))),
@@ -191,7 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
                  {View::solid, View::wire}},
         // Escape pressed and released again while W is held leaves no trace.
         WaitCase{"escape_released_before_w", "1:+w,1+100ms:+esc,1+200ms:-esc,1+300ms:-w,3:+esc",
-                 {View::solid, View::wire, View::wire}}),
+                 {View::solid, View::wire, View::wire}},
+        // Numbered events while W is held: the count stands still, so the next numbers' events
+        // go out once the program waits, up to the release; later numbers keep their meaning.
+        WaitCase{"w_released_at_a_later_number", "1:+w,3:-w,5:+esc",
+                 {View::solid, View::wire, View::wire, View::wire, View::wire}},
+        WaitCase{"w_held_from_the_start", "0:+w,2:-w,3:+esc", {View::wire, View::wire, View::wire}},
+        WaitCase{"escape_numbered_while_w_held", "1:+w,2:+esc,3:-w", {View::solid, View::wire}},
+        // Nothing left to release W: the run ends as Escape ends it, and fails.
+        WaitCase{"w_never_released", "1:+w,2:+right", {View::solid, View::wire}, 1}),
     CaseName());
 
 // ---- The speed report ----------------------------------------------------------------------
