@@ -5,6 +5,8 @@
 
 #include "driver/driver.h"
 
+BandLists<uint32_t, MAXPOLYS> band_items;
+
 void RowBands::split(uint32_t workers, int32_t rows) {
     count = std::clamp(workers, 1u, WORKERS_MAX) * BANDS_PER_WORKER;
     rows = std::clamp(rows, 1, FRAME_MAX_ROWS);

@@ -12,6 +12,7 @@
 
 #include "display/limits.h"
 #include "render/workers.h"
+#include "scene/scene.h"
 
 constexpr uint32_t BANDS_PER_WORKER = 2;
 constexpr uint32_t BANDS_MAX = WORKERS_MAX * BANDS_PER_WORKER;
@@ -70,3 +71,6 @@ struct BandLists {
         }
     }
 };
+
+// The lists of the frame being drawn, solid or wireframe (never both at once): triangle numbers.
+extern BandLists<uint32_t, MAXPOLYS> band_items;

@@ -55,11 +55,10 @@ void gather_keys(const uint32_t* kept, uint32_t count) {
 // the workers' meeting point would cost more than the work.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 
-// Each kept triangle's corners, as fill_sorted builds them, by triangle number.
+// Each kept triangle's corners, as fill_sorted builds them, and its depth key, by triangle
+// number; the bands' lists (band_items) hold the numbers.
 SCRVERT triangle_corners[MAXPOLYS][3];
-
-// The bands' lists: the depth words of the kept triangles each band draws.
-BandLists<uint64_t, MAXPOLYS> band_words;
+int32_t triangle_keys[MAXPOLYS];
 
 // A band's triangles gathered from every worker's list and sorted: room for every kept
 // triangle, and the sort's scratch, for each worker.
@@ -80,7 +79,7 @@ SolidFrame solid;
 // or bottom) to the band of the frame row nearest its top, so that exactly one band still
 // widens the dirty band by it.
 void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, uint32_t share) {
-    BandLists<uint64_t, MAXPOLYS>::Writer lists(band_words, w, first, share, solid.rows.count);
+    BandLists<uint32_t, MAXPOLYS>::Writer lists(band_items, w, first, share, solid.rows.count);
     for (uint32_t n = 0; n < count; n++) {
         const uint32_t k = kept[n];
         SCRVERT* corner = triangle_corners[k];
@@ -93,11 +92,11 @@ void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, u
             bottom = std::max(bottom, corner[c].y);
         }
         // Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum never wraps.
-        const uint64_t word = depth_word(Zdepth[wp[0]] + Zdepth[wp[1]] + Zdepth[wp[2]], k);
+        triangle_keys[k] = Zdepth[wp[0]] + Zdepth[wp[1]] + Zdepth[wp[2]];
         const int32_t from_row = std::clamp(top, 0, CLIPBOTTOM - 1);
         const int32_t last_row = std::max(std::min(bottom, CLIPBOTTOM) - 1, from_row);
         for (uint32_t b = solid.rows.at_row[from_row], end = solid.rows.at_row[last_row]; b <= end; b++) {
-            lists.add(b, word);
+            lists.add(b, k);
         }
     }
     lists.finish();
@@ -122,7 +121,7 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
     uint64_t* words = band_sorted[w][0];
     for (uint32_t b; (b = solid.next_band.fetch_add(1, std::memory_order_relaxed)) < bands;) {
         uint32_t listed = 0;
-        band_words.for_each(b, workers, [&](uint64_t word) { words[listed++] = word; });
+        band_items.for_each(b, workers, [&](uint32_t k) { words[listed++] = depth_word(triangle_keys[k], k); });
         sort_depth_words(words, band_sorted[w][1], listed);
         // Drawn with the band's state on this worker's own stack, and stored once it is done:
         // the state changes with every row, and the bands side by side in `solid` share cache

@@ -126,9 +126,10 @@ uint32_t drawn[MAXPOLYS];   // this frame's drawn triangles, ascending
 // ---- The frame drawn by several workers ------------------------------------------------------
 //
 // Each worker projects a range of the vertices, then culls a range of the triangles, clips the
-// three edges of each kept one to the frame exactly as mvgaline does and lists each edge in
-// every band of rows it reaches (render/bands.h); then each band, taken by one worker at a time,
-// draws its edges, in the order they were listed, plotting only its own rows (VESALineRows).
+// three edges of each kept one to the frame exactly as mvgaline does and lists the triangle in
+// every band of rows its edges reach (render/bands.h); then each band, taken by one worker at a
+// time, draws the edges of its triangles that reach it, in the order they were listed, plotting
+// only its own rows (VESALineRows).
 // Each pixel is thus written by one worker, by the same lines in the same order as on one
 // thread, so the frame is the same byte for byte. The segments are clipped to the whole frame,
 // never to a band: clipping to a smaller rectangle would move the endpoints by a different
@@ -137,12 +138,14 @@ uint32_t drawn[MAXPOLYS];   // this frame's drawn triangles, ascending
 // Below this many triangles the frame is drawn on the calling thread alone.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
 
-// One edge after clipping, inside the frame.
+// One edge after clipping, inside the frame, or `drawn` false when nothing of it is: edge e of
+// triangle k at 3k + e. The bands' lists (band_items) hold the triangles whose accepted edges
+// reach them.
 struct Segment {
     int32_t x1, y1, x2, y2;
+    bool drawn;
 };
-// The bands' lists: the edges each band draws.
-BandLists<Segment, 3 * MAXPOLYS> band_segments;
+Segment segments[3 * MAXPOLYS];
 
 struct WireFrame {
     RowBands rows;
@@ -151,24 +154,31 @@ struct WireFrame {
 };
 WireFrame wire_frame;
 
-// Lists the three edges of triangle k, clipped, in the bands they reach; widens top/bottom by
-// the accepted ones.
-void set_out_edges(uint32_t k, BandLists<Segment, 3 * MAXPOLYS>::Writer& lists, int32_t& top, int32_t& bottom) {
+// Clips the three edges of triangle k and lists it in the bands its accepted edges reach;
+// widens top/bottom by them.
+void set_out_edges(uint32_t k, BandLists<uint32_t, MAXPOLYS>::Writer& lists, int32_t& top, int32_t& bottom) {
     const int32_t* corner[3] = {trans + 2 * wpoly[3 * k], trans + 2 * wpoly[3 * k + 1],
                                 trans + 2 * wpoly[3 * k + 2]};
+    int32_t first = INT32_MAX, last = INT32_MIN;
     for (int e = 0; e < 3; e++) {
         const int32_t* a = corner[e];
         const int32_t* b = corner[(e + 1) % 3];
-        Segment s{a[0], a[1], b[0], b[1]};
+        Segment& s = segments[3 * k + e];
+        s = {a[0], a[1], b[0], b[1], true};
         const bool inside = s.x1 >= 0 && s.x1 <= MAXX && s.x2 >= 0 && s.x2 <= MAXX && s.y1 >= 0 &&
                             s.y1 <= MAXY && s.y2 >= 0 && s.y2 <= MAXY;
-        if (!inside && !clip_segment(s.x1, s.y1, s.x2, s.y2)) continue;
-        const int32_t first = std::min(s.y1, s.y2), last = std::max(s.y1, s.y2);
-        top = std::min(top, first);
-        bottom = std::max(bottom, last);
-        const uint8_t* at_row = wire_frame.rows.at_row;
-        for (uint32_t band = at_row[first], end = at_row[last]; band <= end; band++) lists.add(band, s);
+        if (!inside && !clip_segment(s.x1, s.y1, s.x2, s.y2)) {
+            s.drawn = false;
+            continue;
+        }
+        first = std::min({first, s.y1, s.y2});
+        last = std::max({last, s.y1, s.y2});
     }
+    if (first > last) return;   // no edge accepted
+    top = std::min(top, first);
+    bottom = std::max(bottom, last);
+    const uint8_t* at_row = wire_frame.rows.at_row;
+    for (uint32_t band = at_row[first], end = at_row[last]; band <= end; band++) lists.add(band, k);
 }
 
 void wire_job(uint32_t w, uint32_t workers, void*) {
@@ -181,7 +191,7 @@ void wire_job(uint32_t w, uint32_t workers, void*) {
     const uint32_t count = cull_range(from, to, drawn + from);
     int32_t top = INT32_MAX, bottom = INT32_MIN;
     // Room for three edges of each triangle of the share.
-    BandLists<Segment, 3 * MAXPOLYS>::Writer lists(band_segments, w, 3 * from, 3 * (to - from), wire_frame.rows.count);
+    BandLists<uint32_t, MAXPOLYS>::Writer lists(band_items, w, from, to - from, wire_frame.rows.count);
     for (uint32_t n = 0; n < count; n++) set_out_edges(kept[n], lists, top, bottom);
     lists.finish();
     wire_frame.top[w] = top;
@@ -191,8 +201,11 @@ void wire_job(uint32_t w, uint32_t workers, void*) {
     const int colour = int(static_cast<signed char>(WIRE_COLOUR));
     for (uint32_t b; (b = wire_frame.next_band.fetch_add(1, std::memory_order_relaxed)) < wire_frame.rows.count;) {
         const int32_t band_first = wire_frame.rows.first[b], band_end = wire_frame.rows.first[b + 1];
-        band_segments.for_each(b, workers, [&](const Segment& s) {
-            screen->VESALineRows(s.x1, s.y1, s.x2, s.y2, colour, band_first, band_end);
+        band_items.for_each(b, workers, [&](uint32_t k) {
+            for (const Segment* s = segments + 3 * k; s < segments + 3 * k + 3; s++) {
+                if (!s->drawn || std::max(s->y1, s->y2) < band_first || std::min(s->y1, s->y2) >= band_end) continue;
+                screen->VESALineRows(s->x1, s->y1, s->x2, s->y2, colour, band_first, band_end);
+            }
         });
     }
 }
