@@ -102,6 +102,11 @@ void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, u
     lists.finish();
 }
 
+// A band reads its triangles' corners in depth order, all over triangle_corners, and most of
+// them were set out by other workers: each would be a wait for another core's cache. They are
+// asked for this many triangles ahead.
+constexpr uint32_t PREFETCH_AHEAD = 8;
+
 void solid_job(uint32_t w, uint32_t workers, void*) {
     uint32_t from, to, count;
     const uint32_t bands = solid.rows.count;
@@ -132,6 +137,12 @@ void solid_job(uint32_t w, uint32_t workers, void*) {
         band.topy = int32_t(screen->Height);
         band.bottomy = 0;
         for (uint32_t e = 0; e < listed; e++) {
+            if (e + PREFETCH_AHEAD < listed) {
+                // Both cache lines a corner record may straddle.
+                const auto* ahead = reinterpret_cast<const char*>(triangle_corners[depth_word_triangle(words[e + PREFETCH_AHEAD])]);
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + sizeof(SCRVERT[3]) - 1);
+            }
             SCRVERT* corner = triangle_corners[depth_word_triangle(words[e])];
             POLY p{{&corner[0], &corner[1], &corner[2]}};
             GouraudFill_Tri_band(&p, band);
