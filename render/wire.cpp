@@ -129,11 +129,10 @@ uint32_t drawn[MAXPOLYS];   // this frame's drawn triangles, ascending
 // three edges of each kept one to the frame exactly as mvgaline does and lists the triangle in
 // every band of rows its edges reach (render/bands.h); then each band, taken by one worker at a
 // time, draws the edges of its triangles that reach it, in the order they were listed, plotting
-// only its own rows (VESALineRows).
-// Each pixel is thus written by one worker, by the same lines in the same order as on one
-// thread, so the frame is the same byte for byte. The segments are clipped to the whole frame,
-// never to a band: clipping to a smaller rectangle would move the endpoints by a different
-// rounding and change the lines' pixels.
+// only its own rows (VESALineRows). Each pixel is thus written by one worker, by the same lines
+// in the same order as on one thread, so the frame is the same byte for byte. The segments are
+// clipped to the whole frame, never to a band: clipping to a smaller rectangle would move the
+// endpoints by a different rounding and change the lines' pixels.
 
 // Below this many triangles the frame is drawn on the calling thread alone.
 constexpr uint32_t PARALLEL_GEOMETRY_MIN = 512;
@@ -190,7 +189,6 @@ void wire_job(uint32_t w, uint32_t workers, void*) {
     const uint32_t* kept = drawn + from;
     const uint32_t count = cull_range(from, to, drawn + from);
     int32_t top = INT32_MAX, bottom = INT32_MIN;
-    // Room for three edges of each triangle of the share.
     BandLists<uint32_t, MAXPOLYS>::Writer lists(band_items, w, from, to - from, wire_frame.rows.count);
     for (uint32_t n = 0; n < count; n++) set_out_edges(kept[n], lists, top, bottom);
     lists.finish();
@@ -247,7 +245,7 @@ void drawwirepolys_alone() {
 void drawwirepolys() {
     // Lines are cheap to draw: only a model of many triangles is worth the workers' meeting
     // points.
-    if (workers_count() > 1 && MAXY >= 0 && MAXX >= 0 && polys >= PARALLEL_GEOMETRY_MIN) {
+    if (workers_count() > 1 && MAXY >= 0 && MAXY < FRAME_MAX_ROWS && MAXX >= 0 && polys >= PARALLEL_GEOMETRY_MIN) {
         workers_draw_frame(WORKER_FRAME_WIRE, drawwirepolys_alone, drawwirepolys_parallel);
         return;
     }

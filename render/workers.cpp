@@ -167,6 +167,12 @@ void replace_pool(uint32_t threads) {
     pool = threads > 1 ? new Pool(threads) : nullptr;
 }
 
+// A pool with at least `count` threads (2..WORKERS_MAX): as many as the most workers, so that it
+// is started once.
+void ensure_pool(uint32_t count) {
+    if (pool == nullptr || pool->threads() < count) replace_pool(std::max(count, workers_count()));
+}
+
 // The default count's choice for each kind of frame.
 WorkersTuner tuners[WORKER_FRAMES];
 
@@ -211,8 +217,12 @@ void workers_draw_frame(WorkerFrame kind, void (*alone)(), void (*shared)(uint32
     }
     WorkersTuner& tuner = tuners[kind];
     if (tuner.most() != workers_count()) tuner.reset(workers_count(), paced.load(std::memory_order_relaxed));
+    const uint32_t workers = tuner.next();
+    // The pool is started outside the frame's time: starting its threads takes longer than
+    // several frames, and a probe charged with it would be judged lost.
+    if (workers > 1) ensure_pool(workers);
     const auto began = std::chrono::steady_clock::now();
-    draw(tuner.next());
+    draw(workers);
     const auto took = std::chrono::steady_clock::now() - began;
     tuner.measured(uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
 }
@@ -223,8 +233,7 @@ void workers_run(WorkerJob job, void* context, uint32_t count) {
         job(0, 1, context);
         return;
     }
-    const uint32_t threads = std::max(count, workers_count());
-    if (pool == nullptr || pool->threads() < count) replace_pool(threads);
+    ensure_pool(count);
     pool->run(job, context, count);
 }
 
@@ -256,11 +265,8 @@ uint64_t WorkersTuner::cost(uint64_t ns) const { return paced_ ? std::max(ns, PA
 uint32_t WorkersTuner::next() {
     if (rungs_ == 0) reset(1, false);
     if (probe_ < 0 && rungs_ > 1 && frames_ > PROBE_FRAMES && frames_ >= every_) {
-        int32_t side = int32_t(rung_) + direction_;
-        if (side < 0 || side >= int32_t(rungs_)) {
-            direction_ = -direction_;
-            side = int32_t(rung_) + direction_;
-        }
+        if ((direction_ < 0 && rung_ == 0) || (direction_ > 0 && rung_ + 1 == rungs_)) direction_ = -direction_;
+        const int32_t side = direction_ < 0 ? int32_t(rung_) - 1 : int32_t(std::min(rung_ + leap_, rungs_ - 1));
         probe_ = side;
         probe_frames_ = 0;
         probe_sum_ns_ = 0;
@@ -292,7 +298,12 @@ void WorkersTuner::measured(uint64_t ns) {
         rung_ = uint32_t(probe_);
         every_ = PROBE_EVERY_MIN;
         failures_ = 0;
+        leap_ = 1;
     } else {
+        // More workers can cost more at first and less further on (a meeting point's price
+        // against the work each takes over): after a failed try upward the next one reaches
+        // twice as far, until it has tried the most.
+        if (uint32_t(probe_) > rung_) leap_ = !lost && uint32_t(probe_) + 1 < rungs_ ? leap_ * 2 : 1;
         direction_ = -direction_;
         if (lost) {
             every_ = PROBE_EVERY_LOST;   // a busy machine: look again only now and then

@@ -62,7 +62,8 @@ void workers_sync();
 constexpr uint64_t PACED_FRAME_NS = 4'000'000;
 
 // Hill-climbs over a ladder of counts (1, 2, 3, 4, 6, 8, ... up to the most) by the measured
-// time of frames: every so often it draws a few frames on the next count up or down and holds
+// time of frames: every so often it draws a few frames on a count up (the next, or after
+// failed tries further: 1, 2, 4 ... rungs) or the next down and holds
 // their mean against that of as many frames just before on the count in use (like against
 // like: a worker kept off its core now and then weighs on both alike, where a long running
 // mean beside a short probe would favour whichever is probed); when the probe was faster (by
@@ -98,6 +99,7 @@ private:
     uint32_t every_ = PROBE_EVERY_MIN;
     uint32_t failures_ = 0;         // probes in a row that found nothing better
     int32_t direction_ = -1;        // the side the next probe tries
+    uint32_t leap_ = 1;             // rungs up the next probe upward goes
     int32_t probe_ = -1;            // the rung being tried, or -1
     uint32_t probe_frames_ = 0;
     uint64_t probe_sum_ns_ = 0;

@@ -59,6 +59,9 @@ TEST(WorkersTuner, UnpacedSettlesNearTheFastestCount) {
         {"a small frame: one worker", 15, split(30'000, 20'000, 40'000)},
         {"sixteen workers", 16, split(2'000'000, 0, 2'000)},
         {"two workers at most", 2, split(100'000, 0, 1'000)},
+        {"two and three workers slower than one, more faster", 15,
+         [](uint32_t workers) { return workers == 1 ? uint64_t(90'000) : workers <= 3 ? uint64_t(100'000)
+                                                                        : 400'000 / workers + 15'000; }},
         {"one worker at most", 1, split(100'000, 0, 1'000)},
     };
     for (const Case& c : cases) {
