@@ -338,6 +338,7 @@ set(GLINTORB_TEST_PICTURES_SOURCES
 )
 set(GLINTORB_TEST_RECORDING_SOURCES tests/recording/gif_test.cpp tests/recording/record_run_test.cpp)
 set(GLINTORB_TEST_RENDER_SOURCES
+  tests/render/bands_test.cpp
   tests/render/clip_test.cpp
   tests/render/project_test.cpp
   tests/render/view_test.cpp

@@ -27,23 +27,29 @@ namespace {
 
 uint32_t drawn[MAXPOLYS];   // this frame's surviving triangles, ascending
 
-// In triangle order, the entries {sum of the corners' Zdepth, k} of survivors drawn[0..count)
-// into poly_Zdepth. Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum
-// never wraps.
+// Triangle k's depth key: the sum of its corners' Zdepth. Each Zdepth is at most ZDEPTH_LIMIT
+// (a third of INT32_MAX), so the sum never wraps.
+inline int32_t depth_key(uint32_t k) {
+    const int32_t* w = wpoly + 3 * k;
+    return Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
+}
+
+// Vertex j as a corner for the filler: its screen position and this frame's map position.
+inline SCRVERT screen_corner(int32_t j) { return SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]}; }
+
+// In triangle order, the entries {depth key, k} of survivors drawn[0..count) into poly_Zdepth.
 void gather_keys(const uint32_t* kept, uint32_t count) {
     for (uint32_t n = 0; n < count; n++) {
-        const uint32_t k = kept[n];
-        const int32_t* w = wpoly + 3 * k;
-        poly_Zdepth[2 * n] = Zdepth[w[0]] + Zdepth[w[1]] + Zdepth[w[2]];
-        poly_Zdepth[2 * n + 1] = int32_t(k);
+        poly_Zdepth[2 * n] = depth_key(kept[n]);
+        poly_Zdepth[2 * n + 1] = int32_t(kept[n]);
     }
 }
 
 // ---- The frame drawn by several workers ------------------------------------------------------
 //
 // Each worker projects a range of the vertices, then culls a range of the triangles and sets
-// out each one it keeps: its corners, once, and its depth word (depthsort.h) in the list of
-// every band of rows it reaches. Then each band, taken by one worker at a time, sorts its own
+// out each one it keeps: its corners and depth key, once, and its number in the list of every
+// band of rows it reaches. Then each band, taken by one worker at a time, sorts its own
 // triangles farthest first and draws them into its rows alone. A band's list comes in
 // triangle order (the workers' lists in worker order, each in its range's order), so its
 // sort leaves it in the order the whole frame's sort gives to those triangles: each pixel is
@@ -86,13 +92,11 @@ void set_out(uint32_t w, const uint32_t* kept, uint32_t count, uint32_t first, u
         const int32_t* wp = wpoly + 3 * k;
         int32_t top = INT32_MAX, bottom = INT32_MIN;
         for (int c = 0; c < 3; c++) {
-            const int32_t j = wp[c];
-            corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
+            corner[c] = screen_corner(wp[c]);
             top = std::min(top, corner[c].y);
             bottom = std::max(bottom, corner[c].y);
         }
-        // Each Zdepth is at most ZDEPTH_LIMIT (a third of INT32_MAX), so the sum never wraps.
-        triangle_keys[k] = Zdepth[wp[0]] + Zdepth[wp[1]] + Zdepth[wp[2]];
+        triangle_keys[k] = depth_key(k);
         const int32_t from_row = std::clamp(top, 0, CLIPBOTTOM - 1);
         const int32_t last_row = std::max(std::min(bottom, CLIPBOTTOM) - 1, from_row);
         for (uint32_t b = solid.rows.at_row[from_row], end = solid.rows.at_row[last_row]; b <= end; b++) {
@@ -208,10 +212,7 @@ void fill_sorted(uint32_t survivors, void (*fill)(POLY*)) {
     POLY triangle{{&corner[0], &corner[1], &corner[2]}};
     for (uint32_t n = 0; n < survivors; n++) {
         const int32_t* w = wpoly + 3 * poly_Zdepth[2 * n + 1];
-        for (int c = 0; c < 3; c++) {
-            const int32_t j = w[c];
-            corner[c] = SCRVERT{trans[2 * j], trans[2 * j + 1], kkauetox[j], kkauetoy[j]};
-        }
+        for (int c = 0; c < 3; c++) corner[c] = screen_corner(w[c]);
         fill(&triangle);
     }
 }

@@ -62,15 +62,14 @@ void workers_sync();
 constexpr uint64_t PACED_FRAME_NS = 4'000'000;
 
 // Hill-climbs over a ladder of counts (1, 2, 3, 4, 6, 8, ... up to the most) by the measured
-// time of frames: every so often it draws a few frames on a count up (the next, or after
-// failed tries further: 1, 2, 4 ... rungs) or the next down and holds
-// their mean against that of as many frames just before on the count in use (like against
-// like: a worker kept off its core now and then weighs on both alike, where a long running
-// mean beside a short probe would favour whichever is probed); when the probe was faster (by
-// a margin, for more workers) it moves there, else it tries the other side, and after failing
-// both ways it waits twice as long before the next try (up to a limit). Paced, every time
-// under PACED_FRAME_NS counts as PACED_FRAME_NS, so among counts that manage it the fewest
-// workers win.
+// time of frames: every so often it draws a few frames on a count up (the next, or after failed
+// tries further: 1, 2, 4 ... rungs) or the next down and holds their mean against that of as
+// many frames just before on the count in use (like against like: a worker kept off its core
+// now and then weighs on both alike, where a long running mean beside a short probe would
+// favour whichever is probed); when the probe was faster (by a margin, for more workers) it
+// moves there, else it tries the other side, and after failing both ways it waits twice as
+// long before the next try (up to a limit). Paced, every time under PACED_FRAME_NS counts as
+// PACED_FRAME_NS, so among counts that manage it the fewest workers win.
 class WorkersTuner {
 public:
     // Starts over for counts up to `most` (1..WORKERS_MAX), at one worker.

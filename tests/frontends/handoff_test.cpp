@@ -53,16 +53,22 @@ private:
     std::thread thread_;
 };
 
-TEST(MonitorHandoff, PostsWaitForTheWindowThread) {
-    auto handoff = std::make_shared<MonitorHandoff>();
-    ProgramThread program(handoff, [](MonitorHandoff& h, std::atomic<int>& returned) {
-        h.post_mode(320, 200);
+// The program's posts of one run: a mode of width x height, a frame, the end, each counted in
+// `returned` once it has returned.
+auto mode_frame_end(int width, int height) {
+    return [width, height](MonitorHandoff& h, std::atomic<int>& returned) {
+        h.post_mode(width, height);
         returned = 1;
         h.post_frame();
         returned = 2;
         h.post_end();
         returned = 3;
-    });
+    };
+}
+
+TEST(MonitorHandoff, PostsWaitForTheWindowThread) {
+    auto handoff = std::make_shared<MonitorHandoff>();
+    ProgramThread program(handoff, mode_frame_end(320, 200));
 
     ASSERT_TRUE(within_seconds([&] { return handoff->pending().mode; }));
     MonitorHandoff::Work work = handoff->pending();
@@ -88,14 +94,7 @@ TEST(MonitorHandoff, PostsWaitForTheWindowThread) {
 TEST(MonitorHandoff, NothingWaitsOnceTheWindowThreadHasStopped) {
     auto handoff = std::make_shared<MonitorHandoff>();
     handoff->stopped();
-    ProgramThread program(handoff, [](MonitorHandoff& h, std::atomic<int>& returned) {
-        h.post_mode(640, 480);
-        returned = 1;
-        h.post_frame();
-        returned = 2;
-        h.post_end();
-        returned = 3;
-    });
+    ProgramThread program(handoff, mode_frame_end(640, 480));
     EXPECT_TRUE(within_seconds([&] { return program.finished(); }))
         << "posts after the stop still wait; " << program.returned() << " returned";
     EXPECT_EQ(program.returned(), 3);
